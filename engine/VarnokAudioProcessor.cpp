@@ -1,0 +1,328 @@
+#include "engine/VarnokAudioProcessor.h"
+
+#include "editor/VarnokEQEditor.h"
+#include "engine/StateGuard.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586476925286766559;
+
+    // Half-band stage k of the cascade: the set that the oversampler's own
+    // constructor builds for maximum quality.
+    struct StageSpec { float upWidth, upStopDb, downWidth, downStopDb; };
+
+    StageSpec stageSpec (int k) noexcept
+    {
+        if (k == 0)
+            return { 0.05f, -90.0f, 0.06f, -75.0f };
+        return { 0.10f, -90.0f + 10.0f * (float) k, 0.12f, -75.0f + 10.0f * (float) k };
+    }
+
+    int stagesForFactor (int factor) noexcept
+    {
+        int stages = 0;
+        for (int f = factor; f >= 2; f /= 2)
+            ++stages;
+        return stages;
+    }
+
+    template <typename ParamType>
+    ParamType* findParameter (juce::AudioProcessorValueTreeState& apvts, const char* id) noexcept
+    {
+        return dynamic_cast<ParamType*> (apvts.getParameter (id));
+    }
+
+    template <size_t N>
+    double readChoice (juce::AudioProcessorValueTreeState& apvts, const char* id, const float (&table)[N]) noexcept
+    {
+        if (auto* p = findParameter<juce::AudioParameterChoice> (apvts, id))
+            return (double) table[juce::jlimit (0, (int) N - 1, p->getIndex())];
+        return (double) table[0];
+    }
+
+    bool readBool (juce::AudioProcessorValueTreeState& apvts, const char* id) noexcept
+    {
+        if (auto* p = findParameter<juce::AudioParameterBool> (apvts, id))
+            return p->get();
+        return false;
+    }
+
+    double readFloat (juce::AudioProcessorValueTreeState& apvts, const char* id) noexcept
+    {
+        if (auto* p = apvts.getParameter (id))
+            return (double) p->convertFrom0to1 (p->getValue());
+        return 0.0;
+    }
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VarnokAudioProcessor::createParameterLayout()
+{
+    return createZev4ParameterLayout();
+}
+
+VarnokAudioProcessor::VarnokAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "VarnokEQ", createParameterLayout())
+{
+    xavEnabledValue = apvts.getRawParameterValue (ParamIDs::xavEnabled);
+    bypassValue = apvts.getRawParameterValue (ParamIDs::bypass);
+}
+
+VarnokAudioProcessor::~VarnokAudioProcessor()
+{
+    oversampler.reset();
+}
+
+const juce::String VarnokAudioProcessor::getName() const { return "Brimlex ZEV-4"; }
+double VarnokAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VarnokAudioProcessor::acceptsMidi() const { return false; }
+bool VarnokAudioProcessor::producesMidi() const { return false; }
+bool VarnokAudioProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* VarnokAudioProcessor::createEditor() { return new VarnokEQEditor (*this); }
+bool VarnokAudioProcessor::hasEditor() const { return true; }
+int VarnokAudioProcessor::getNumPrograms() { return 1; }
+int VarnokAudioProcessor::getCurrentProgram() { return 0; }
+void VarnokAudioProcessor::setCurrentProgram (int) {}
+
+// The wrapper publishes the one program to the host, and validators reject a
+// program without a name.
+const juce::String VarnokAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+void VarnokAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool VarnokAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The engine and the oversampler are built for exactly two channels.
+    return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
+        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void VarnokAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    hostSampleRate = sampleRate;
+    hostBlockSize = maximumExpectedSamplesPerBlock;
+    rebuildProcessing();
+}
+
+void VarnokAudioProcessor::releaseResources()
+{
+    engine.clearState();
+    if (oversampler != nullptr)
+        oversampler->reset();
+}
+
+void VarnokAudioProcessor::rebuildProcessing()
+{
+    int stages = 0;
+
+    if (osFactor < 2)
+    {
+        oversampler.reset();
+    }
+    else
+    {
+        stages = stagesForFactor (osFactor);
+        const auto kind = highQuality ? juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple
+                                      : juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR;
+
+        auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (2);
+        for (int k = 0; k < stages; ++k)
+        {
+            const auto s = stageSpec (k);
+            fresh->addOversamplingStage (kind, s.upWidth, s.upStopDb, s.downWidth, s.downStopDb);
+        }
+
+        oversampler = std::move (fresh);
+        oversampler->initProcessing ((size_t) juce::jmax (1, hostBlockSize));
+    }
+
+    const double fs = hostSampleRate * (double) (1 << stages);
+    engine.xavL.sampleRate = fs;
+    engine.vuxL.sampleRate = fs;
+    engine.xavR.sampleRate = fs;
+    engine.vuxR.sampleRate = fs;
+
+    engine.driveL.setSampleRate (fs);
+    engine.driveR.setSampleRate (fs);
+
+    updateDspFromParameters();
+    engine.clearState();
+
+    const int latency = oversampler != nullptr ? (int) oversampler->getLatencyInSamples() : 0;
+    setLatencySamples (latency);
+}
+
+void VarnokAudioProcessor::updateDspFromParameters() noexcept
+{
+    using namespace ParamIDs;
+    auto& e = engine;
+
+    const double lowFreq = readChoice (apvts, xavLowFreq, FreqTables::xavLow);
+    const double highFreq = readChoice (apvts, xavHighFreq, FreqTables::xavHigh);
+    const double attenFreq = readChoice (apvts, xavAttenSel, FreqTables::xavAtten);
+    e.xavOn = readBool (apvts, xavEnabled);
+    const double lowBoost = readFloat (apvts, xavLowBoost);
+    const double lowCut = readFloat (apvts, xavLowCut);
+    const double highBoost = readFloat (apvts, xavHighBoost);
+    const double highCut = readFloat (apvts, xavHighCut);
+    const double highBw = readFloat (apvts, xavHighBw);
+
+    for (auto* ch : { &e.xavL, &e.xavR })
+    {
+        ch->lowFreq = lowFreq;
+        ch->highFreq = highFreq;
+        ch->attenFreq = attenFreq;
+        ch->lowBoost = lowBoost;
+        ch->lowCut = lowCut;
+        ch->highBoost = highBoost;
+        ch->highCut = highCut;
+        ch->highBw = highBw;
+        ch->updateCoefficients();
+    }
+
+    xavResponse.publish (e.xavL);
+
+    const double lowDipFreq = readChoice (apvts, vuxLowDipFreq, FreqTables::vuxLowDip);
+    const double mid1Freq = readChoice (apvts, vuxMid1Freq, FreqTables::vuxMid);
+    const double mid2Freq = readChoice (apvts, vuxMid2Freq, FreqTables::vuxMid);
+    const double hiDipFreq = readChoice (apvts, vuxHiDipFreq, FreqTables::vuxHiDip);
+    e.vuxOn = readBool (apvts, vuxEnabled);
+    const double lowDip = readFloat (apvts, vuxLowDip);
+    const double mid1Boost = readFloat (apvts, vuxMid1Boost);
+    const double mid2Boost = readFloat (apvts, vuxMid2Boost);
+    const double hiDip = readFloat (apvts, vuxHiDip);
+
+    for (auto* ch : { &e.vuxL, &e.vuxR })
+    {
+        ch->lowDipFreq = lowDipFreq;
+        ch->mid1Freq = mid1Freq;
+        ch->mid2Freq = mid2Freq;
+        ch->hiDipFreq = hiDipFreq;
+        ch->lowDip = lowDip;
+        ch->mid1Boost = mid1Boost;
+        ch->mid2Boost = mid2Boost;
+        ch->hiDip = hiDip;
+        ch->updateCoefficients();
+    }
+
+    e.outputGain = std::pow (10.0, readFloat (apvts, outputGain) / 20.0);
+
+    const double d = readFloat (apvts, drive);
+    e.driveL.setDrive (d);
+    e.driveR.setDrive (d);
+}
+
+float VarnokAudioProcessor::getXavResponseDb (float frequencyHz) const noexcept
+{
+    if (xavEnabledValue->load() <= 0.5f)
+        return 0.0f;
+
+    double v[XavResponseSnapshot::numValues];
+    xavResponse.read (v);
+
+    const double w = twoPi * (double) frequencyHz / v[XavResponseSnapshot::numValues - 1];
+    double sum = 0.0;
+    for (int f = 0; f < XavResponseSnapshot::numFilters; ++f)
+    {
+        const double* c = v + f * 5;
+        sum += biquadMagnitudeDb (c[0], c[1], c[2], c[3], c[4], w);
+    }
+    return (float) sum;
+}
+
+//==============================================================================
+void VarnokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    updateDspFromParameters();
+
+    if (bypassValue->load() > 0.5f)
+        return;
+
+    // The oversampler's buffers hold hostBlockSize samples; a host that sends
+    // more than it announced gets its block processed in pieces of that size,
+    // exactly as if it had sent the pieces itself.
+    const int total = buffer.getNumSamples();
+    const int chunk = oversampler != nullptr ? juce::jmax (1, hostBlockSize) : total;
+
+    for (int start = 0; start < total; start += chunk)
+        processChunk (buffer, start, juce::jmin (chunk, total - start));
+}
+
+void VarnokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (oversampler == nullptr)
+    {
+        float* const left = buffer.getWritePointer (0, startSample);
+        float* const right = getTotalNumOutputChannels() >= 2 && buffer.getNumChannels() >= 2
+                                 ? buffer.getWritePointer (1, startSample)
+                                 : left;
+        float* const channels[2] = { left, right };
+        engine.process (channels, numSamples);
+        return;
+    }
+
+    // Never more than the two channels the oversampler was built for.
+    const auto numChannels = (size_t) juce::jmin (2, buffer.getNumChannels());
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
+                                        (size_t) startSample, (size_t) numSamples);
+
+    auto up = oversampler->processSamplesUp (block);
+    float* const left = up.getChannelPointer (0);
+    float* const right = up.getNumChannels() > 1 ? up.getChannelPointer (1) : left;
+    float* const channels[2] = { left, right };
+    engine.process (channels, (int) up.getNumSamples());
+
+    oversampler->processSamplesDown (block);
+}
+
+//==============================================================================
+void VarnokAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("osFactor", osFactor, nullptr);
+    state.setProperty ("highQuality", highQuality, nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    const int newFactor = tree.hasProperty ("osFactor") ? (int) tree.getProperty ("osFactor") : osFactor;
+    const bool newQuality = tree.hasProperty ("highQuality") ? (bool) tree.getProperty ("highQuality") : highQuality;
+
+    // The two settings live in the processor, not in the parameter tree.
+    tree.removeProperty ("osFactor", nullptr);
+    tree.removeProperty ("highQuality", nullptr);
+    replaceNonFiniteParameterValues (tree, apvts);
+    apvts.replaceState (tree);
+
+    suspendProcessing (true);
+    osFactor = newFactor >= 32 ? 32 : (newFactor < 2 ? 1 : newFactor);
+    highQuality = newQuality;
+    rebuildProcessing();
+    suspendProcessing (false);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VarnokAudioProcessor();
+}
