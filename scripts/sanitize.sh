@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the engine tests with AddressSanitizer + UndefinedBehaviorSanitizer and
+# with ThreadSanitizer, and runs them. Each build compiles JUCE once more.
+#   scripts/sanitize.sh [address|thread|all]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+which="${1:-all}"
+scripts/setup.sh
+
+export XDG_CONFIG_HOME="$(mktemp -d)"
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+
+build_engine_tests() {
+    local dir="$1" sanitizers="$2"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEV4_SANITIZE="$sanitizers" \
+          -DZEV4_BUILD_BENCH=OFF > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+    cmake --build "$dir" --parallel "$(nproc)" --target engine_tests
+}
+
+run() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
+
+if [ "$which" = all ] || [ "$which" = address ]; then
+    build_engine_tests build-asan address,undefined
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        run build-asan/tests/engine_tests
+fi
+
+if [ "$which" = all ] || [ "$which" = thread ]; then
+    build_engine_tests build-tsan thread
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        run build-tsan/tests/engine_tests --gtest_filter='*Stress*:*Response*:*Race*:*Concurren*'
+fi

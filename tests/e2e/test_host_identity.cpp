@@ -1,0 +1,309 @@
+// What a VST3 host sees of the freshly built bundle: identity, buses,
+// parameters with their texts, programs, tail, and the bypass rule.
+#include "HostSession.h"
+#include "engine/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
+#include <dlfcn.h>
+
+namespace
+{
+    juce::File bundle() { return juce::File (ZEV4_TEST_BUNDLE); }
+
+    struct Hosted
+    {
+        explicit Hosted (double rate = 48000.0, int block = 512)
+        {
+            auto r = zev4host::loadBundle (bundle(), rate, block);
+            plugin = std::move (r.instance);
+            description = r.description;
+            error = r.error;
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        juce::PluginDescription description;
+        juce::String error;
+    };
+
+    juce::AudioProcessorParameter& param (juce::AudioPluginInstance& p, const char* id)
+    {
+        auto* found = zev4host::findParameter (p, id);
+        if (found == nullptr)
+            throw std::runtime_error (std::string ("missing parameter ") + id);
+        return *found;
+    }
+}
+
+TEST (HostIdentity, BundleLoadsWithTheProductIdentity)
+{
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr) << h.error;
+    EXPECT_EQ (h.description.name, "Brimlex ZEV-4");
+    EXPECT_EQ (h.description.manufacturerName, "Brimlex");
+    EXPECT_EQ (h.description.version, "1.0.0");
+    EXPECT_EQ (h.description.category, "Fx");
+    EXPECT_FALSE (h.description.isInstrument);
+    EXPECT_EQ (h.plugin->getName(), "Brimlex ZEV-4");
+    EXPECT_FALSE (h.plugin->acceptsMidi());
+    EXPECT_FALSE (h.plugin->producesMidi());
+    EXPECT_EQ (h.plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (h.plugin->getLatencySamples(), 0);
+}
+
+TEST (HostIdentity, OneStereoInputAndOneStereoOutput)
+{
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr) << h.error;
+    ASSERT_EQ (h.plugin->getBusCount (true), 1);
+    ASSERT_EQ (h.plugin->getBusCount (false), 1);
+    EXPECT_EQ (h.plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (h.plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (h.plugin->getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (h.plugin->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (HostIdentity, TheParameterListInLayoutOrder)
+{
+    struct Expected { const char* id; const char* name; const char* defaultText; int steps; std::vector<const char*> choices; };
+    const std::vector<Expected> table {
+        { "xav_enabled", "XAV-7B Enable", "On", 2, {} },
+        { "xav_low_freq", "XAV Low Freq", "20 Hz", 4, { "20 Hz", "30 Hz", "60 Hz", "100 Hz" } },
+        { "xav_low_boost", "XAV Low Boost", "0.0000000", 0, {} },
+        { "xav_low_cut", "XAV Low Cut", "0.0000000", 0, {} },
+        { "xav_high_freq", "XAV High Freq (KCS)", "3k", 7, { "3k", "4k", "5k", "8k", "9k", "12k", "16k" } },
+        { "xav_atten_sel", "XAV Atten Sel", "5k", 3, { "5k", "10k", "20k" } },
+        { "xav_high_bw", "XAV High BW", "0.0000000", 0, {} },
+        { "xav_high_boost", "XAV High Boost", "0.0000000", 0, {} },
+        { "xav_high_cut", "XAV High Cut", "0.0000000", 0, {} },
+        { "vux_enabled", "VUX-3 Enable", "On", 2, {} },
+        { "vux_low_dip_freq", "VUX Low Dip Freq", "200 Hz", 5, { "200 Hz", "250 Hz", "300 Hz", "350 Hz", "400 Hz" } },
+        { "vux_low_dip", "VUX Low Dip", "0.0000000", 0, {} },
+        { "vux_mid1_freq", "VUX Mid1 Freq", "500", 7, { "200", "300", "500", "700", "1k", "1.5k", "2k" } },
+        { "vux_mid1_boost", "VUX Mid1 Boost", "0.0000000", 0, {} },
+        { "vux_mid2_freq", "VUX Mid2 Freq", "1k", 7, { "200", "300", "500", "700", "1k", "1.5k", "2k" } },
+        { "vux_mid2_boost", "VUX Mid2 Boost", "0.0000000", 0, {} },
+        { "vux_hi_dip_freq", "VUX Hi Dip Freq", "3k", 5, { "1.5k", "2k", "3k", "4k", "5k" } },
+        { "vux_hi_dip", "VUX Hi Dip", "0.0000000", 0, {} },
+        { "output_gain", "Output Gain", "0.0000000", 0, {} },
+        { "drive", "Drive", "0.0000000", 0, {} },
+        { "bypass", "Bypass", "Off", 2, {} },
+    };
+
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr) << h.error;
+    const auto& params = h.plugin->getParameters();
+
+    // The 21 in order, then the wrapper's own bypass, and no program-change parameter.
+    ASSERT_EQ (params.size(), 22);
+
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& e = table[i];
+        auto* p = params[(int) i];
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (hosted, nullptr);
+        SCOPED_TRACE (e.id);
+
+        EXPECT_EQ (hosted->getParameterID(), zev4host::vst3IdFor (e.id));
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
+        EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+        EXPECT_TRUE (p->isAutomatable());
+        if (e.steps > 0)
+        {
+            EXPECT_EQ (p->getNumSteps(), e.steps);
+        }
+
+        for (size_t c = 0; c < e.choices.size(); ++c)
+            EXPECT_EQ (p->getText ((float) c / (float) (e.choices.size() - 1), 100), e.choices[c]);
+    }
+
+    EXPECT_EQ (params[21]->getName (100), "Bypass");
+    EXPECT_EQ (params[21]->getText (1.0f, 100), "On");
+    for (auto* p : params)
+        EXPECT_FALSE (p->isMetaParameter());
+}
+
+TEST (HostIdentity, NormalisedValuesMapToPlainValues)
+{
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr) << h.error;
+    auto& plugin = *h.plugin;
+
+    struct Case { const char* id; float normalised; const char* text; };
+    for (const auto& c : { Case { "output_gain", 0.5f, "0.0000000" },
+                           Case { "output_gain", 0.0f, "-12.0000000" },
+                           Case { "output_gain", 1.0f, "12.0000000" },
+                           Case { "xav_high_freq", 0.5f, "8k" },
+                           Case { "xav_low_freq", 1.0f, "100 Hz" },
+                           Case { "xav_atten_sel", 0.5f, "10k" },
+                           Case { "xav_low_boost", 0.325f, "3.2500000" },
+                           Case { "drive", 0.5f, "0.5000000" } })
+    {
+        auto& p = param (plugin, c.id);
+        p.setValueNotifyingHost (c.normalised);
+        EXPECT_EQ (p.getCurrentValueAsText(), c.text) << c.id << " at " << c.normalised;
+    }
+
+    // Text typed into a host goes back through the same conversions.
+    struct TextCase { const char* id; const char* text; float normalised; };
+    for (const auto& c : { TextCase { "xav_high_freq", "12k", 5.0f / 6.0f },
+                           TextCase { "vux_mid1_freq", "1.5k", 5.0f / 6.0f },
+                           TextCase { "output_gain", "6", 0.75f },
+                           TextCase { "xav_enabled", "Off", 0.0f } })
+        EXPECT_NEAR (param (plugin, c.id).getValueForText (c.text), c.normalised, 1e-6f) << c.id;
+}
+
+TEST (HostIdentity, BypassParameterReturnsBlocksBitIdentical)
+{
+    Hosted h (44100.0, 256);
+    ASSERT_NE (h.plugin, nullptr) << h.error;
+    auto& plugin = *h.plugin;
+
+    zev4host::setParameterFromText (plugin, "xav_low_boost", "8");
+    zev4host::setParameterFromText (plugin, "drive", "0.8");
+
+    juce::Random r (3);
+    auto makeInput = [&r]
+    {
+        juce::AudioBuffer<float> b (2, 256);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                b.setSample (c, i, r.nextFloat() - 0.5f);
+        return b;
+    };
+
+    // Processing with bypass off changes the signal ...
+    auto first = makeInput();
+    auto processed = first;
+    zev4host::processInBlocks (plugin, processed, 256);
+    zev4host::processInBlocks (plugin, processed, 256);
+    EXPECT_GT (processed.getMagnitude (0, 256), 0.0f);
+
+    // ... and with it on, every block comes back untouched (the change
+    // reaches the plug-in with the first block, which is already bypassed).
+    zev4host::setParameterFromText (plugin, "bypass", "On");
+    for (int block = 0; block < 5; ++block)
+    {
+        const auto input = makeInput();
+        auto buffer = input;
+        zev4host::processInBlocks (plugin, buffer, 256);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), sizeof (float) * 256), 0)
+                << "block " << block << " channel " << c;
+    }
+}
+
+TEST (HostIdentity, ZeroSampleBlockIsSafe)
+{
+    Hosted h;
+    ASSERT_NE (h.plugin, nullptr) << h.error;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    h.plugin->processBlock (empty, midi);
+    SUCCEED();
+}
+
+// The raw VST3 factory, as a validator reads it: class categories, the SDK
+// string, and the single program list the wrapper publishes.
+TEST (HostIdentity, Vst3FactoryAndProgramList)
+{
+    using namespace Steinberg;
+    const auto so = bundle().getChildFile ("Contents/x86_64-linux/Brimlex ZEV-4.so");
+    ASSERT_TRUE (so.existsAsFile());
+
+    void* lib = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (lib, nullptr) << dlerror();
+    auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (lib, "ModuleEntry"));
+    auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (lib, "ModuleExit"));
+    auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (lib, "GetPluginFactory"));
+    ASSERT_NE (moduleEntry, nullptr);
+    ASSERT_NE (getFactory, nullptr);
+    ASSERT_TRUE (moduleEntry (lib));
+
+    {
+        IPluginFactory* factory = getFactory();
+        ASSERT_NE (factory, nullptr);
+
+        PFactoryInfo info;
+        ASSERT_EQ (factory->getFactoryInfo (&info), kResultOk);
+        EXPECT_STREQ (info.vendor, "Brimlex");
+
+        IPluginFactory2* factory2 = nullptr;
+        ASSERT_EQ (factory->queryInterface (IPluginFactory2::iid, (void**) &factory2), kResultOk);
+
+        bool sawComponent = false, sawController = false;
+        TUID componentId {}, controllerId {};
+        for (int32 i = 0; i < factory2->countClasses(); ++i)
+        {
+            PClassInfo2 ci;
+            ASSERT_EQ (factory2->getClassInfo2 (i, &ci), kResultOk);
+            if (std::string (ci.category) == kVstAudioEffectClass)
+            {
+                sawComponent = true;
+                std::memcpy (componentId, ci.cid, sizeof (TUID));
+                EXPECT_STREQ (ci.name, "Brimlex ZEV-4");
+                EXPECT_STREQ (ci.subCategories, "Fx");
+                EXPECT_STREQ (ci.vendor, "Brimlex");
+                EXPECT_STREQ (ci.version, "1.0.0");
+                EXPECT_STREQ (ci.sdkVersion, "VST 3.7.2");
+            }
+            else if (std::string (ci.category) == kVstComponentControllerClass)
+            {
+                sawController = true;
+                std::memcpy (controllerId, ci.cid, sizeof (TUID));
+            }
+        }
+        EXPECT_TRUE (sawComponent);
+        ASSERT_TRUE (sawController);
+
+        // Component and controller meet through their connection points,
+        // as in every host; the controller learns its programs from there.
+        Vst::IComponent* component = nullptr;
+        ASSERT_EQ (factory->createInstance (componentId, Vst::IComponent::iid, (void**) &component), kResultOk);
+        ASSERT_EQ (component->initialize (nullptr), kResultOk);
+
+        Vst::IEditController* controller = nullptr;
+        ASSERT_EQ (factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller), kResultOk);
+        ASSERT_NE (controller, nullptr);
+        ASSERT_EQ (controller->initialize (nullptr), kResultOk);
+
+        Vst::IConnectionPoint* componentPoint = nullptr;
+        Vst::IConnectionPoint* controllerPoint = nullptr;
+        ASSERT_EQ (component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint), kResultOk);
+        ASSERT_EQ (controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint), kResultOk);
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+
+        Vst::IUnitInfo* units = nullptr;
+        ASSERT_EQ (controller->queryInterface (Vst::IUnitInfo::iid, (void**) &units), kResultOk);
+        ASSERT_EQ (units->getProgramListCount(), 1);
+        Vst::ProgramListInfo list;
+        ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+        EXPECT_EQ (list.programCount, 1);
+        Vst::String128 name {};
+        ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)), "Default");
+
+        units->release();
+        componentPoint->disconnect (controllerPoint);
+        controllerPoint->disconnect (componentPoint);
+        componentPoint->release();
+        controllerPoint->release();
+        controller->terminate();
+        controller->release();
+        component->terminate();
+        component->release();
+        factory2->release();
+        factory->release();
+    }
+
+    if (moduleExit != nullptr)
+        moduleExit();
+    dlclose (lib);
+}

@@ -1,0 +1,286 @@
+// The processor object as the framework sees it: construction, host answers,
+// block processing rules (bypass, empty blocks, channel layouts) and the
+// audio thread's no-allocation rule.
+#include "engine/VarnokAudioProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    void setPlain (VarnokAudioProcessor& p, const char* id, float plainValue)
+    {
+        auto* param = p.apvts.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+
+    juce::AudioBuffer<float> noise (int channels, int samples, int seed = 1)
+    {
+        juce::AudioBuffer<float> b (channels, samples);
+        juce::Random r (seed);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < samples; ++i)
+                b.setSample (c, i, r.nextFloat() * 1.6f - 0.8f);
+        return b;
+    }
+
+    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    }
+
+    // A setting that makes every section, the drive and the output gain work.
+    void setBusySound (VarnokAudioProcessor& p)
+    {
+        setPlain (p, ParamIDs::xavLowBoost, 6.0f);
+        setPlain (p, ParamIDs::xavLowCut, 3.0f);
+        setPlain (p, ParamIDs::xavHighBoost, 7.0f);
+        setPlain (p, ParamIDs::xavHighCut, 2.0f);
+        setPlain (p, ParamIDs::vuxMid1Boost, 4.0f);
+        setPlain (p, ParamIDs::vuxHiDip, 3.0f);
+        setPlain (p, ParamIDs::drive, 0.7f);
+        setPlain (p, ParamIDs::outputGain, -3.0f);
+    }
+}
+
+TEST (Processor, NewProcessorBeforePreparation)
+{
+    VarnokAudioProcessor p;
+    EXPECT_EQ (p.osFactor, 1);
+    EXPECT_FALSE (p.highQuality);
+    EXPECT_EQ (p.oversampler, nullptr);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.hostSampleRate, 44100.0);
+    EXPECT_EQ (p.hostBlockSize, 512);
+    EXPECT_EQ (p.getName(), "Brimlex ZEV-4");
+    EXPECT_NE (p.xavEnabledValue, nullptr);
+    EXPECT_NE (p.bypassValue, nullptr);
+    EXPECT_EQ (p.apvts.state.getType().toString(), "VarnokEQ");
+    // Until the first rebuild every filter is the identity: the response is flat.
+    EXPECT_EQ (p.getXavResponseDb (1000.0f), 0.0f);
+}
+
+TEST (Processor, HostAnswers)
+{
+    VarnokAudioProcessor p;
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getProgramName (5), "");
+    p.changeProgramName (0, "Renamed");
+    EXPECT_EQ (p.getProgramName (0), "Default");
+
+    for (int factor : { 1, 8, 32 })
+    {
+        p.osFactor = factor;
+        p.prepareToPlay (48000.0, 256);
+        EXPECT_EQ (p.getTailLengthSeconds(), 0.0) << factor;
+    }
+}
+
+TEST (Processor, BusesAreOneStereoInputAndOutput)
+{
+    VarnokAudioProcessor p;
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+
+    // Only stereo in and out: the engine and the oversampler handle two channels.
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool supported; };
+    for (const auto& c : { Case { Set::stereo(), Set::stereo(), true },
+                           Case { Set::mono(), Set::mono(), false },
+                           Case { Set::stereo(), Set::mono(), false },
+                           Case { Set::mono(), Set::stereo(), false },
+                           Case { Set::create5point1(), Set::create5point1(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, EachEditorRequestReturnsANewEditor)
+{
+    VarnokAudioProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> a (p.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> b (p.createEditor());
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_NE (a.get(), b.get());
+}
+
+TEST (Processor, DestroyingNeverPreparedOrUnoversampledProcessorIsClean)
+{
+    { VarnokAudioProcessor never; }
+    {
+        VarnokAudioProcessor plain;
+        plain.prepareToPlay (44100.0, 64);
+        EXPECT_EQ (plain.oversampler, nullptr);
+    }
+    SUCCEED();
+}
+
+class BlockProcessing : public ::testing::TestWithParam<int> // oversampling factor
+{
+protected:
+    void SetUp() override
+    {
+        p.osFactor = GetParam();
+        p.prepareToPlay (48000.0, 256);
+        setBusySound (p);
+    }
+
+    VarnokAudioProcessor p;
+    juce::MidiBuffer midi;
+};
+
+TEST_P (BlockProcessing, BypassReturnsEveryBlockBitIdenticalAndFreezesTheStates)
+{
+    // Run with bypass off first so that the states hold something.
+    auto warm = noise (2, 256, 7);
+    p.processBlock (warm, midi);
+
+    const auto engineBefore = p.engine;
+    setPlain (p, ParamIDs::bypass, 1.0f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto input = noise (2, 256, 100 + block);
+        auto buffer = input;
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (identical (buffer, input)) << "block " << block;
+    }
+
+    // No filter or drive state moved while bypassed.
+    EXPECT_EQ (std::memcmp (&engineBefore.xavL, &p.engine.xavL, sizeof (XavChannel)), 0);
+    EXPECT_EQ (p.engine.driveL.feedbackState, engineBefore.driveL.feedbackState);
+    EXPECT_EQ (p.engine.vuxR.hiDipFilter.z1, engineBefore.vuxR.hiDipFilter.z1);
+
+    // Switching bypass off continues from the frozen states: the same output
+    // as a processor that never saw the bypassed blocks.
+    VarnokAudioProcessor twin;
+    twin.osFactor = GetParam();
+    twin.prepareToPlay (48000.0, 256);
+    setBusySound (twin);
+    auto twinWarm = noise (2, 256, 7);
+    twin.processBlock (twinWarm, midi);
+
+    setPlain (p, ParamIDs::bypass, 0.0f);
+    auto a = noise (2, 256, 9);
+    auto b = a;
+    p.processBlock (a, midi);
+    twin.processBlock (b, midi);
+    EXPECT_TRUE (identical (a, b));
+}
+
+TEST_P (BlockProcessing, ZeroSampleBlockIsSafeAndStillReadsParameters)
+{
+    setPlain (p, ParamIDs::xavLowBoost, 10.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processBlock (empty, midi);
+    EXPECT_DOUBLE_EQ (p.engine.xavL.lowBoost, 10.0);
+    EXPECT_DOUBLE_EQ (p.engine.xavR.lowBoost, 10.0);
+}
+
+TEST_P (BlockProcessing, AudioThreadAllocatesNothing)
+{
+    auto buffer = noise (2, 256);
+
+    for (bool bypassed : { false, true })
+    {
+        setPlain (p, ParamIDs::bypass, bypassed ? 1.0f : 0.0f);
+        p.processBlock (buffer, midi); // let the parameter change settle first
+
+        ScopedAllocationCounter counter;
+        for (int i = 0; i < 8; ++i)
+            p.processBlock (buffer, midi);
+        EXPECT_EQ (counter.count(), 0u) << (bypassed ? "bypassed" : "processing");
+    }
+
+    // A block longer than announced is cut into pieces, also without allocating.
+    auto longBuffer = noise (2, 1000);
+    ScopedAllocationCounter counter;
+    p.processBlock (longBuffer, midi);
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Factors, BlockProcessing, ::testing::Values (1, 4, 32));
+
+TEST (Processor, OutputIsFiniteAndChangesTheSignal)
+{
+    VarnokAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    setBusySound (p);
+    const auto input = noise (2, 512);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    EXPECT_FALSE (identical (buffer, input));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+}
+
+TEST (Processor, ChannelsBeyondTheSecondComeBackUnchanged)
+{
+    VarnokAudioProcessor p;
+    p.prepareToPlay (44100.0, 128);
+    setBusySound (p);
+    const auto input = noise (4, 128);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    for (int c = 2; c < 4; ++c)
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), sizeof (float) * 128), 0) << c;
+    EXPECT_NE (std::memcmp (buffer.getReadPointer (0), input.getReadPointer (0), sizeof (float) * 128), 0);
+}
+
+TEST (Processor, ReleaseThenProcessContinuesAtTheSameRateFromZeroedStates)
+{
+    VarnokAudioProcessor p;
+    p.osFactor = 4;
+    p.prepareToPlay (48000.0, 128);
+    setBusySound (p);
+    juce::MidiBuffer midi;
+    auto warm = noise (2, 128, 3);
+    p.processBlock (warm, midi);
+
+    p.releaseResources();
+    EXPECT_NE (p.oversampler, nullptr);
+    EXPECT_DOUBLE_EQ (p.engine.xavL.sampleRate, 192000.0);
+    EXPECT_EQ (p.engine.driveL.feedbackState, 0.0);
+    EXPECT_EQ (p.engine.xavL.lowShelf.z1, 0.0);
+
+    // Same as a freshly prepared processor.
+    VarnokAudioProcessor fresh;
+    fresh.osFactor = 4;
+    fresh.prepareToPlay (48000.0, 128);
+    setBusySound (fresh);
+    auto a = noise (2, 128, 5);
+    auto b = a;
+    p.processBlock (a, midi);
+    fresh.processBlock (b, midi);
+    EXPECT_TRUE (identical (a, b));
+}
