@@ -1,5 +1,7 @@
 #include "engine/DriveChannel.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
@@ -114,4 +116,105 @@ double DriveChannel::processSample (double x) noexcept
     const double yH = dcLeaky (h, harmDcX1, harmDcY1, harmDcCoeff);
 
     return yH + mainOut;
+}
+
+namespace
+{
+    Lanes both (const DriveChannel& l, const DriveChannel& r, double DriveChannel::* field) noexcept
+    {
+        return Lanes { l.*field, r.*field };
+    }
+}
+
+DrivePair::Cell::Cell (const DriveChannel& l, const DriveChannel& r, double DriveChannel::* biasField,
+                       double DriveChannel::* envField, double DriveChannel::* lpField, double DriveChannel::* dcField) noexcept
+{
+    const Lanes bias = both (l, r, biasField);
+    const Lanes lpCoeff = both (l, r, lpField);
+    envCoeff = both (l, r, envField);
+    envFromInput = 1.0 - envCoeff;
+    argumentFromEnv = 2.0 * envCoeff * bias * (bias + 1.0);
+    argumentFromInput = 2.0 * (envFromInput * bias + 1.0) * (bias + 1.0);
+    lpKeep = 1.0 - lpCoeff;
+    lpFromEnv = lpCoeff * bias * 0.02;
+    lpFromTanh = lpCoeff / (bias + 1.0);
+    dcCoeff = both (l, r, dcField);
+    outFromTanh = dcCoeff * lpFromTanh;
+}
+
+DrivePair::Shaper::Shaper (const DriveChannel& l, const DriveChannel& r, double DriveChannel::* asymField,
+                           double DriveChannel::* cubicField, double DriveChannel::* squareField,
+                           double DriveChannel::* dcField) noexcept
+{
+    const Lanes c = both (l, r, asymField);
+    twiceScalePositive = 2.0 * (1.0 + c);
+    twiceScaleNegative = 2.0 * (1.0 - 0.5 * c);
+    inverseScalePositive = 1.0 / (1.0 + c);
+    inverseScaleNegative = 1.0 / (1.0 - 0.5 * c);
+    evenAmount = 0.5 * c * both (l, r, squareField);
+    cubicAmount = 0.25 * both (l, r, cubicField);
+    dcCoeff = both (l, r, dcField);
+}
+
+DrivePair::DrivePair (const DriveChannel& l, const DriveChannel& r) noexcept
+    : in (l, r, &DriveChannel::inBias, &DriveChannel::inEnvCoeff, &DriveChannel::inLpCoeff, &DriveChannel::inDcCoeff),
+      mid (l, r, &DriveChannel::midBias, &DriveChannel::midEnvCoeff, &DriveChannel::midLpCoeff, &DriveChannel::midDcCoeff),
+      out (l, r, &DriveChannel::outBias, &DriveChannel::outEnvCoeff, &DriveChannel::outLpCoeff, &DriveChannel::outDcCoeff),
+      pos (l, r, &DriveChannel::posAsym, &DriveChannel::posCubic, &DriveChannel::posSquare, &DriveChannel::posDcCoeff),
+      neg (l, r, &DriveChannel::negAsym, &DriveChannel::negCubic, &DriveChannel::negSquare, &DriveChannel::negDcCoeff),
+      feedbackAmount (both (l, r, &DriveChannel::feedbackAmount)),
+      posGain (both (l, r, &DriveChannel::posGain)),
+      negGain (both (l, r, &DriveChannel::negGain)),
+      fromP (1.0 - 0.5 * both (l, r, &DriveChannel::evenCut)),
+      fromN (-0.5 * both (l, r, &DriveChannel::evenCut)),
+      clipGain (both (l, r, &DriveChannel::clipGain)),
+      clipArgument (2.0 * clipGain * both (l, r, &DriveChannel::clipSoftness)),
+      clipOutput (1.0 / both (l, r, &DriveChannel::clipSoftness)),
+      clipDcCoeff (both (l, r, &DriveChannel::clipDcCoeff)),
+      outputScale (both (l, r, &DriveChannel::outputScale)),
+      harmonicAmount (both (l, r, &DriveChannel::harmonicAmount)),
+      harmDcCoeff (both (l, r, &DriveChannel::harmDcCoeff)),
+      inDcX1 (both (l, r, &DriveChannel::inDcX1)), inDcY1 (both (l, r, &DriveChannel::inDcY1)),
+      inLp (both (l, r, &DriveChannel::inLp)), inEnv (both (l, r, &DriveChannel::inEnv)),
+      posDcX1 (both (l, r, &DriveChannel::posDcX1)), posDcY1 (both (l, r, &DriveChannel::posDcY1)),
+      negDcX1 (both (l, r, &DriveChannel::negDcX1)), negDcY1 (both (l, r, &DriveChannel::negDcY1)),
+      midDcX1 (both (l, r, &DriveChannel::midDcX1)), midDcY1 (both (l, r, &DriveChannel::midDcY1)),
+      midLp (both (l, r, &DriveChannel::midLp)), midEnv (both (l, r, &DriveChannel::midEnv)),
+      clipDcX1 (both (l, r, &DriveChannel::clipDcX1)), clipDcY1 (both (l, r, &DriveChannel::clipDcY1)),
+      outDcX1 (both (l, r, &DriveChannel::outDcX1)), outDcY1 (both (l, r, &DriveChannel::outDcY1)),
+      outLp (both (l, r, &DriveChannel::outLp)), outEnv (both (l, r, &DriveChannel::outEnv)),
+      feedbackState (both (l, r, &DriveChannel::feedbackState)),
+      harmDcX1 (both (l, r, &DriveChannel::harmDcX1)), harmDcY1 (both (l, r, &DriveChannel::harmDcY1))
+{
+}
+
+void DrivePair::storeStates (DriveChannel& l, DriveChannel& r) const noexcept
+{
+    const auto put = [&l, &r] (double DriveChannel::* field, Lanes v)
+    {
+        l.*field = v[0];
+        r.*field = v[1];
+    };
+
+    put (&DriveChannel::inDcX1, inDcX1);
+    put (&DriveChannel::inDcY1, inDcY1);
+    put (&DriveChannel::inLp, inLp);
+    put (&DriveChannel::inEnv, inEnv);
+    put (&DriveChannel::posDcX1, posDcX1);
+    put (&DriveChannel::posDcY1, posDcY1);
+    put (&DriveChannel::negDcX1, negDcX1);
+    put (&DriveChannel::negDcY1, negDcY1);
+    put (&DriveChannel::midDcX1, midDcX1);
+    put (&DriveChannel::midDcY1, midDcY1);
+    put (&DriveChannel::midLp, midLp);
+    put (&DriveChannel::midEnv, midEnv);
+    put (&DriveChannel::clipDcX1, clipDcX1);
+    put (&DriveChannel::clipDcY1, clipDcY1);
+    put (&DriveChannel::outDcX1, outDcX1);
+    put (&DriveChannel::outDcY1, outDcY1);
+    put (&DriveChannel::outLp, outLp);
+    put (&DriveChannel::outEnv, outEnv);
+    put (&DriveChannel::feedbackState, feedbackState);
+    put (&DriveChannel::harmDcX1, harmDcX1);
+    put (&DriveChannel::harmDcY1, harmDcY1);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cmath>
+#include "engine/Lanes.h"
 
-// The always-on saturating drive stage of one channel. Field order follows the
-// model's own table: rate constants, drive constants, fixed constants and states.
+// The always-on saturating drive stage of one channel. The fields keep the
+// model's own order, in which the constants of each stage sit next to its
+// states; every field is a double.
 struct DriveChannel
 {
     double inDcCoeff = 0.0, inDcX1 = 0.0, inDcY1 = 0.0, inLpCoeff = 0.0, inLp = 0.0;
@@ -25,5 +26,125 @@ struct DriveChannel
     void setSampleRate (double rate) noexcept;
     void setDrive (double d) noexcept;
     void clearState() noexcept;
+
+    // One sample through the whole stage, with the library's tanh. The engine
+    // runs the same model on both channels at once through DrivePair.
     double processSample (double x) noexcept;
+};
+
+// The left and right drive channels run side by side, one channel per lane:
+// the model of DriveChannel::processSample with the lane tanh, and with the
+// arithmetic around each tanh regrouped so that the feedback loop (shapers,
+// middle stage, clipper, output stage, back to the shapers) waits only on
+// the tanh calls themselves. Constant factors are combined once per block
+// and divisions by constants become multiplications by their reciprocals.
+// The states are the same quantities as DriveChannel's; every value agrees
+// with the one-channel code to within rounding.
+struct DrivePair
+{
+    DrivePair (const DriveChannel& left, const DriveChannel& right) noexcept;
+
+    // Writes the running states back; constants are never changed here.
+    void storeStates (DriveChannel& left, DriveChannel& right) const noexcept;
+
+    Lanes processSample (Lanes x) noexcept
+    {
+        const Lanes yA = in.process (0.25 * x, inEnv, inLp, inDcX1, inDcY1);
+
+        const Lanes u = yA - feedbackAmount * feedbackState;
+        const Lanes P = pos.process (posGain * u, posDcX1, posDcY1);
+        const Lanes N = neg.process (negGain * -u, negDcX1, negDcY1);
+
+        // (1 - evenCut) times the even part (P + N) / 2 plus the odd part (P - N) / 2.
+        const Lanes m = fromP * P + fromN * N;
+
+        const Lanes yC = mid.process (m, midEnv, midLp, midDcX1, midDcY1);
+
+        const Lanes v = yC * clipGain;
+        const Lanes square = 0.04 * v * lanes::abs (v);
+        const Lanes clipped = lanes::tanhOfHalf (yC * clipArgument);
+        const Lanes w = square + clipped * clipOutput;
+        const Lanes yD = (clipDcCoeff * clipDcY1 - clipDcX1 + square) + clipped * clipOutput;
+        clipDcX1 = w;
+        clipDcY1 = yD;
+
+        const Lanes o = out.process (yD, outEnv, outLp, outDcX1, outDcY1);
+        feedbackState = o;
+
+        const Lanes mainOut = outputScale * 4.0 * o;
+
+        const Lanes h = x * x * harmonicAmount + x * x * x * (0.3 * harmonicAmount);
+        const Lanes yH = harmDcCoeff * harmDcY1 + (h - harmDcX1);
+        harmDcX1 = h;
+        harmDcY1 = yH;
+
+        return yH + mainOut;
+    }
+
+    // A saturator cell (envelope-biased tanh, smoothing low-pass, scaled DC
+    // blocker) with its constants combined.
+    struct Cell
+    {
+        Cell (const DriveChannel& l, const DriveChannel& r, double DriveChannel::* bias, double DriveChannel::* envCoeff,
+              double DriveChannel::* lpCoeff, double DriveChannel::* dcCoeff) noexcept;
+
+        Lanes process (Lanes s, Lanes& env, Lanes& lp, Lanes& dcX1, Lanes& dcY1) const noexcept
+        {
+            // Twice (env * bias + s) * (bias + 1), with the new env written out.
+            const Lanes argument = argumentFromEnv * env + argumentFromInput * s;
+            env = envCoeff * env + envFromInput * s;
+            const Lanes lpWithoutTanh = lpKeep * lp + lpFromEnv * env;
+            const Lanes outWithoutTanh = dcCoeff * ((dcY1 - dcX1) + lpWithoutTanh);
+
+            const Lanes t = lanes::tanhOfHalf (argument);
+            lp = lpWithoutTanh + lpFromTanh * t;
+            const Lanes result = outWithoutTanh + outFromTanh * t;
+            dcX1 = lp;
+            dcY1 = result;
+            return result;
+        }
+
+        Lanes envCoeff, envFromInput, argumentFromEnv, argumentFromInput;
+        Lanes lpKeep, lpFromEnv, lpFromTanh, dcCoeff, outFromTanh;
+    };
+
+    // One of the balanced pair's asymmetric shapers and its leaky DC blocker.
+    struct Shaper
+    {
+        Shaper (const DriveChannel& l, const DriveChannel& r, double DriveChannel::* asym, double DriveChannel::* cubic,
+                double DriveChannel::* square, double DriveChannel::* dcCoeff) noexcept;
+
+        Lanes process (Lanes a, Lanes& dcX1, Lanes& dcY1) const noexcept
+        {
+            const LaneMask positive = a >= 0.0;
+            const Lanes t = lanes::tanhOfHalf (lanes::select (positive, a * twiceScalePositive, a * twiceScaleNegative));
+            const Lanes inverseScale = lanes::select (positive, inverseScalePositive, inverseScaleNegative);
+            const Lanes even = lanes::select (positive, evenAmount, -evenAmount);
+            const Lanes polynomial = even * a * a + cubicAmount * a * a * a;
+
+            const Lanes p = t * inverseScale + polynomial;
+            const Lanes result = (dcCoeff * dcY1 - dcX1 + polynomial) + t * inverseScale;
+            dcX1 = p;
+            dcY1 = result;
+            return result;
+        }
+
+        Lanes twiceScalePositive, twiceScaleNegative, inverseScalePositive, inverseScaleNegative;
+        Lanes evenAmount, cubicAmount, dcCoeff;
+    };
+
+    Cell in, mid, out;
+    Shaper pos, neg;
+    Lanes feedbackAmount, posGain, negGain, fromP, fromN;
+    Lanes clipGain, clipArgument, clipOutput, clipDcCoeff;
+    Lanes outputScale, harmonicAmount, harmDcCoeff;
+
+    // States, per lane.
+    Lanes inDcX1, inDcY1, inLp, inEnv;
+    Lanes posDcX1, posDcY1, negDcX1, negDcY1;
+    Lanes midDcX1, midDcY1, midLp, midEnv;
+    Lanes clipDcX1, clipDcY1;
+    Lanes outDcX1, outDcY1, outLp, outEnv;
+    Lanes feedbackState;
+    Lanes harmDcX1, harmDcY1;
 };

@@ -1,33 +1,147 @@
 #include "engine/EqEngine.h"
 
+#include "engine/Parameters.h"
+
+#include <cmath>
+
+namespace
+{
+    // One biquad of the left channel and its twin of the right, side by side:
+    // the same transposed direct form II step as Biquad::processSample.
+    struct BiquadPair
+    {
+        BiquadPair (const Biquad& l, const Biquad& r) noexcept
+            : b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 }, a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 },
+              z1 { l.z1, r.z1 }, z2 { l.z2, r.z2 }
+        {
+        }
+
+        void storeStates (Biquad& l, Biquad& r) const noexcept
+        {
+            l.z1 = z1[0]; r.z1 = z1[1];
+            l.z2 = z2[0]; r.z2 = z2[1];
+        }
+
+        Lanes processSample (Lanes x) noexcept
+        {
+            const Lanes y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        Lanes b0, b1, b2, a1, a2, z1, z2;
+    };
+
+    struct XavPair
+    {
+        XavPair (const XavChannel& l, const XavChannel& r) noexcept
+            : lowShelf (l.lowShelf, r.lowShelf), lowCutShelf (l.lowCutShelf, r.lowCutShelf),
+              interactionDip (l.interactionDip, r.interactionDip), highShelf (l.highShelf, r.highShelf),
+              highCutShelf (l.highCutShelf, r.highCutShelf)
+        {
+        }
+
+        void storeStates (XavChannel& l, XavChannel& r) const noexcept
+        {
+            lowShelf.storeStates (l.lowShelf, r.lowShelf);
+            lowCutShelf.storeStates (l.lowCutShelf, r.lowCutShelf);
+            interactionDip.storeStates (l.interactionDip, r.interactionDip);
+            highShelf.storeStates (l.highShelf, r.highShelf);
+            highCutShelf.storeStates (l.highCutShelf, r.highCutShelf);
+        }
+
+        Lanes processSample (Lanes x) noexcept
+        {
+            x = lowShelf.processSample (x);
+            x = lowCutShelf.processSample (x);
+            x = interactionDip.processSample (x);
+            x = highShelf.processSample (x);
+            return highCutShelf.processSample (x);
+        }
+
+        BiquadPair lowShelf, lowCutShelf, interactionDip, highShelf, highCutShelf;
+    };
+
+    struct VuxPair
+    {
+        VuxPair (const VuxChannel& l, const VuxChannel& r) noexcept
+            : lowDipFilter (l.lowDipFilter, r.lowDipFilter), mid1Filter (l.mid1Filter, r.mid1Filter),
+              mid2Filter (l.mid2Filter, r.mid2Filter), hiDipFilter (l.hiDipFilter, r.hiDipFilter)
+        {
+        }
+
+        void storeStates (VuxChannel& l, VuxChannel& r) const noexcept
+        {
+            lowDipFilter.storeStates (l.lowDipFilter, r.lowDipFilter);
+            mid1Filter.storeStates (l.mid1Filter, r.mid1Filter);
+            mid2Filter.storeStates (l.mid2Filter, r.mid2Filter);
+            hiDipFilter.storeStates (l.hiDipFilter, r.hiDipFilter);
+        }
+
+        Lanes processSample (Lanes x) noexcept
+        {
+            x = lowDipFilter.processSample (x);
+            x = mid1Filter.processSample (x);
+            x = mid2Filter.processSample (x);
+            return hiDipFilter.processSample (x);
+        }
+
+        BiquadPair lowDipFilter, mid1Filter, mid2Filter, hiDipFilter;
+    };
+
+    // The section switches hold for a whole call, so each combination gets
+    // its own loop without a test per sample. A section that is off is
+    // neither loaded nor stored: its states stay exactly as they were.
+    template <bool withXav, bool withVux>
+    void runChain (EqEngine& e, float* const left, float* const right, int numSamples) noexcept
+    {
+        XavPair xav (e.xavL, e.xavR);
+        VuxPair vux (e.vuxL, e.vuxR);
+        DrivePair drive (e.driveL, e.driveR);
+        const Lanes gain = lanes::splat (e.outputGain);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Both read before either is written: the two may be one channel.
+            Lanes x { (double) left[i], (double) right[i] };
+
+            if constexpr (withXav)
+                x = xav.processSample (x);
+
+            if constexpr (withVux)
+                x = vux.processSample (x);
+
+            x = drive.processSample (x) * gain;
+
+            left[i] = (float) x[0];
+            right[i] = (float) x[1];
+        }
+
+        if constexpr (withXav)
+            xav.storeStates (e.xavL, e.xavR);
+
+        if constexpr (withVux)
+            vux.storeStates (e.vuxL, e.vuxR);
+
+        drive.storeStates (e.driveL, e.driveR);
+    }
+}
+
 void EqEngine::process (float* const channels[2], int numSamples) noexcept
 {
+    if (numSamples < 1)
+        return;
+
     float* const left = channels[0];
     float* const right = channels[1];
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        double l = (double) left[i];
-        double r = (double) right[i];
-
-        if (xavOn)
-        {
-            l = xavL.processSample (l);
-            r = xavR.processSample (r);
-        }
-
-        if (vuxOn)
-        {
-            l = vuxL.processSample (l);
-            r = vuxR.processSample (r);
-        }
-
-        l = driveL.processSample (l);
-        r = driveR.processSample (r);
-
-        left[i] = (float) (l * outputGain);
-        right[i] = (float) (r * outputGain);
-    }
+    if (xavOn)
+        vuxOn ? runChain<true, true> (*this, left, right, numSamples)
+              : runChain<true, false> (*this, left, right, numSamples);
+    else
+        vuxOn ? runChain<false, true> (*this, left, right, numSamples)
+              : runChain<false, false> (*this, left, right, numSamples);
 }
 
 void EqEngine::clearState() noexcept
@@ -38,4 +152,125 @@ void EqEngine::clearState() noexcept
     vuxR.clearState();
     driveL.clearState();
     driveR.clearState();
+}
+
+//==============================================================================
+namespace
+{
+    template <typename Parameter>
+    const Parameter* find (juce::AudioProcessorValueTreeState& tree, const char* id)
+    {
+        return dynamic_cast<const Parameter*> (tree.getParameter (id));
+    }
+
+    template <size_t N>
+    constexpr int sizeOf (const float (&)[N]) noexcept { return (int) N; }
+}
+
+SoundParameters::SoundParameters (juce::AudioProcessorValueTreeState& tree)
+{
+    using juce::AudioParameterChoice;
+    using juce::AudioParameterBool;
+    using juce::RangedAudioParameter;
+
+    xavLowFreq    = { find<AudioParameterChoice> (tree, ParamIDs::xavLowFreq),  FreqTables::xavLow,   sizeOf (FreqTables::xavLow) };
+    xavHighFreq   = { find<AudioParameterChoice> (tree, ParamIDs::xavHighFreq), FreqTables::xavHigh,  sizeOf (FreqTables::xavHigh) };
+    xavAttenSel   = { find<AudioParameterChoice> (tree, ParamIDs::xavAttenSel), FreqTables::xavAtten, sizeOf (FreqTables::xavAtten) };
+    xavEnabled    = { find<AudioParameterBool> (tree, ParamIDs::xavEnabled) };
+    xavLowBoost   = { find<RangedAudioParameter> (tree, ParamIDs::xavLowBoost) };
+    xavLowCut     = { find<RangedAudioParameter> (tree, ParamIDs::xavLowCut) };
+    xavHighBoost  = { find<RangedAudioParameter> (tree, ParamIDs::xavHighBoost) };
+    xavHighCut    = { find<RangedAudioParameter> (tree, ParamIDs::xavHighCut) };
+    xavHighBw     = { find<RangedAudioParameter> (tree, ParamIDs::xavHighBw) };
+
+    vuxLowDipFreq = { find<AudioParameterChoice> (tree, ParamIDs::vuxLowDipFreq), FreqTables::vuxLowDip, sizeOf (FreqTables::vuxLowDip) };
+    vuxMid1Freq   = { find<AudioParameterChoice> (tree, ParamIDs::vuxMid1Freq),   FreqTables::vuxMid,    sizeOf (FreqTables::vuxMid) };
+    vuxMid2Freq   = { find<AudioParameterChoice> (tree, ParamIDs::vuxMid2Freq),   FreqTables::vuxMid,    sizeOf (FreqTables::vuxMid) };
+    vuxHiDipFreq  = { find<AudioParameterChoice> (tree, ParamIDs::vuxHiDipFreq),  FreqTables::vuxHiDip,  sizeOf (FreqTables::vuxHiDip) };
+    vuxEnabled    = { find<AudioParameterBool> (tree, ParamIDs::vuxEnabled) };
+    vuxLowDip     = { find<RangedAudioParameter> (tree, ParamIDs::vuxLowDip) };
+    vuxMid1Boost  = { find<RangedAudioParameter> (tree, ParamIDs::vuxMid1Boost) };
+    vuxMid2Boost  = { find<RangedAudioParameter> (tree, ParamIDs::vuxMid2Boost) };
+    vuxHiDip      = { find<RangedAudioParameter> (tree, ParamIDs::vuxHiDip) };
+
+    outputGain    = { find<RangedAudioParameter> (tree, ParamIDs::outputGain) };
+    drive         = { find<RangedAudioParameter> (tree, ParamIDs::drive) };
+}
+
+double SoundParameters::Choice::read() const noexcept
+{
+    if (parameter == nullptr)
+        return (double) table[0];
+    return (double) table[juce::jlimit (0, size - 1, parameter->getIndex())];
+}
+
+bool SoundParameters::Switch::read() const noexcept
+{
+    return parameter != nullptr && parameter->get();
+}
+
+double SoundParameters::Knob::read() const noexcept
+{
+    if (parameter == nullptr)
+        return 0.0;
+    return (double) parameter->convertFrom0to1 (parameter->getValue());
+}
+
+void SoundParameters::writeInto (EqEngine& e) const noexcept
+{
+    // Each value is read once, so both channels of a section always get the
+    // same one even while the host moves it.
+    const double lowFreq = xavLowFreq.read();
+    const double highFreq = xavHighFreq.read();
+    const double attenFreq = xavAttenSel.read();
+    e.xavOn = xavEnabled.read();
+    const double lowBoost = xavLowBoost.read();
+    const double lowCut = xavLowCut.read();
+    const double highBoost = xavHighBoost.read();
+    const double highCut = xavHighCut.read();
+    const double highBw = xavHighBw.read();
+
+    for (auto* ch : { &e.xavL, &e.xavR })
+    {
+        ch->lowFreq = lowFreq;
+        ch->highFreq = highFreq;
+        ch->attenFreq = attenFreq;
+        ch->lowBoost = lowBoost;
+        ch->lowCut = lowCut;
+        ch->highBoost = highBoost;
+        ch->highCut = highCut;
+        ch->highBw = highBw;
+    }
+    e.xavL.updateCoefficients();
+    e.xavR.updateCoefficientsLike (e.xavL);
+
+    const double lowDipFreq = vuxLowDipFreq.read();
+    const double mid1Freq = vuxMid1Freq.read();
+    const double mid2Freq = vuxMid2Freq.read();
+    const double hiDipFreq = vuxHiDipFreq.read();
+    e.vuxOn = vuxEnabled.read();
+    const double lowDip = vuxLowDip.read();
+    const double mid1Boost = vuxMid1Boost.read();
+    const double mid2Boost = vuxMid2Boost.read();
+    const double hiDip = vuxHiDip.read();
+
+    for (auto* ch : { &e.vuxL, &e.vuxR })
+    {
+        ch->lowDipFreq = lowDipFreq;
+        ch->mid1Freq = mid1Freq;
+        ch->mid2Freq = mid2Freq;
+        ch->hiDipFreq = hiDipFreq;
+        ch->lowDip = lowDip;
+        ch->mid1Boost = mid1Boost;
+        ch->mid2Boost = mid2Boost;
+        ch->hiDip = hiDip;
+    }
+    e.vuxL.updateCoefficients();
+    e.vuxR.updateCoefficientsLike (e.vuxL);
+
+    e.outputGain = std::pow (10.0, outputGain.read() / 20.0);
+
+    const double d = drive.read();
+    e.driveL.setDrive (d);
+    e.driveR.setDrive (d);
 }

@@ -3,6 +3,14 @@
 #include "engine/DriveChannel.h"
 #include "engine/Sections.h"
 
+namespace juce
+{
+    class AudioProcessorValueTreeState;
+    class AudioParameterBool;
+    class AudioParameterChoice;
+    class RangedAudioParameter;
+}
+
 // The stereo chain: program equaliser, mid-range equaliser, drive, output gain.
 // A plain value: no heap memory, no virtual calls.
 struct EqEngine
@@ -15,9 +23,59 @@ struct EqEngine
     double outputGain = 1.0;
 
     // Runs the chain in place; left and right may be the same channel, in
-    // which case the right chain's result is the one that stays.
+    // which case the right chain's result is the one that stays. Both
+    // channels run at once, one per vector lane (DrivePair and its kin).
     void process (float* const channels[2], int numSamples) noexcept;
 
     // Zeroes every filter and drive state; coefficients and settings stay.
     void clearState() noexcept;
+};
+
+// The 20 sound parameters of a parameter tree, as the engine reads them at
+// every block. The tree's table of identifiers never changes after it is
+// built, so each parameter is looked up (and its class checked) once, here,
+// instead of by name at every block. A parameter that is missing or of
+// another class than expected reads as its fallback: the first entry of a
+// frequency table, false for a switch, 0 for a knob, the output gain or the
+// drive.
+class SoundParameters
+{
+public:
+    explicit SoundParameters (juce::AudioProcessorValueTreeState& tree);
+
+    // Reads each value once, writes it into both channels of its section,
+    // redesigns every filter of both channels (also of a section that is
+    // switched off) and maps the output gain and the drive. Filter and drive
+    // states are left alone. Allocates nothing and takes no lock.
+    void writeInto (EqEngine& engine) const noexcept;
+
+private:
+    struct Choice
+    {
+        const juce::AudioParameterChoice* parameter;
+        const float* table;
+        int size;
+
+        double read() const noexcept;
+    };
+
+    struct Switch
+    {
+        const juce::AudioParameterBool* parameter;
+        bool read() const noexcept;
+    };
+
+    struct Knob
+    {
+        const juce::RangedAudioParameter* parameter;
+        double read() const noexcept;
+    };
+
+    Choice xavLowFreq, xavHighFreq, xavAttenSel;
+    Switch xavEnabled;
+    Knob xavLowBoost, xavLowCut, xavHighBoost, xavHighCut, xavHighBw;
+    Choice vuxLowDipFreq, vuxMid1Freq, vuxMid2Freq, vuxHiDipFreq;
+    Switch vuxEnabled;
+    Knob vuxLowDip, vuxMid1Boost, vuxMid2Boost, vuxHiDip;
+    Knob outputGain, drive;
 };

@@ -116,6 +116,39 @@ void VuxChannel::updateCoefficients() noexcept
     design (hiDipFilter,  hiDipFreq,  hiDip,     true,  2.5);
 }
 
+void XavChannel::updateCoefficientsLike (const XavChannel& d) noexcept
+{
+    if (lowFreq != d.lowFreq || lowBoost != d.lowBoost || lowCut != d.lowCut || highFreq != d.highFreq
+        || attenFreq != d.attenFreq || highBoost != d.highBoost || highCut != d.highCut || highBw != d.highBw
+        || sampleRate != d.sampleRate)
+    {
+        updateCoefficients();
+        return;
+    }
+
+    lowShelf.copyCoefficients (d.lowShelf);
+    lowCutShelf.copyCoefficients (d.lowCutShelf);
+    interactionDip.copyCoefficients (d.interactionDip);
+    highShelf.copyCoefficients (d.highShelf);
+    highCutShelf.copyCoefficients (d.highCutShelf);
+}
+
+void VuxChannel::updateCoefficientsLike (const VuxChannel& d) noexcept
+{
+    if (lowDipFreq != d.lowDipFreq || mid1Freq != d.mid1Freq || mid1Boost != d.mid1Boost || mid2Freq != d.mid2Freq
+        || mid2Boost != d.mid2Boost || hiDipFreq != d.hiDipFreq || hiDip != d.hiDip || lowDip != d.lowDip
+        || sampleRate != d.sampleRate)
+    {
+        updateCoefficients();
+        return;
+    }
+
+    lowDipFilter.copyCoefficients (d.lowDipFilter);
+    mid1Filter.copyCoefficients (d.mid1Filter);
+    mid2Filter.copyCoefficients (d.mid2Filter);
+    hiDipFilter.copyCoefficients (d.hiDipFilter);
+}
+
 double biquadMagnitudeDb (double b0, double b1, double b2, double a1, double a2, double w) noexcept
 {
     const double c1 = std::cos (w), s1 = std::sin (w);

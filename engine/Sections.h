@@ -19,6 +19,10 @@ struct Biquad
 
     // A redesign writes the coefficients only: the running state carries on.
     void setIdentity() noexcept { b0 = 1.0; b1 = b2 = a1 = a2 = 0.0; }
+    void copyCoefficients (const Biquad& other) noexcept
+    {
+        b0 = other.b0; b1 = other.b1; b2 = other.b2; a1 = other.a1; a2 = other.a2;
+    }
     void clearState() noexcept { z1 = z2 = 0.0; }
 
     void setLowShelf (double sampleRate, double f0, double A, double oneOverSMinusOne) noexcept;
@@ -46,6 +50,11 @@ struct XavChannel
     double sampleRate = 44100.0;
 
     void updateCoefficients() noexcept;
+
+    // Both channels of a section always hold the same settings, so the second
+    // one takes the first one's fresh design instead of computing it again;
+    // it designs for itself whenever any setting or the rate differs.
+    void updateCoefficientsLike (const XavChannel& designed) noexcept;
 
     double processSample (double x) noexcept
     {
@@ -77,6 +86,7 @@ struct VuxChannel
     double sampleRate = 44100.0;
 
     void updateCoefficients() noexcept;
+    void updateCoefficientsLike (const VuxChannel& designed) noexcept; // as XavChannel's
 
     double processSample (double x) noexcept
     {

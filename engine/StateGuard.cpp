@@ -26,3 +26,95 @@ void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcesso
             child.removeProperty (valueId, nullptr);
     }
 }
+
+namespace
+{
+    // Well-formed UTF-8 only (no overlong forms, surrogates or values past
+    // U+10FFFF): the framework decodes those leniently, and a name it reads
+    // from them can be written back as bytes it will not read again.
+    bool isStrictUtf8 (const unsigned char* s, size_t n) noexcept
+    {
+        for (size_t i = 0; i < n;)
+        {
+            const unsigned c = s[i];
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            size_t length = 0;
+            unsigned low = 0x80, high = 0xbf; // allowed range of the second byte
+            if (c >= 0xc2 && c <= 0xdf)                   length = 2;
+            else if (c == 0xe0)                           { length = 3; low = 0xa0; }
+            else if (c == 0xed)                           { length = 3; high = 0x9f; }
+            else if (c >= 0xe1 && c <= 0xef)              length = 3;
+            else if (c == 0xf0)                           { length = 4; low = 0x90; }
+            else if (c == 0xf4)                           { length = 4; high = 0x8f; }
+            else if (c >= 0xf1 && c <= 0xf3)              length = 4;
+            else                                          return false;
+
+            if (n - i < length || s[i + 1] < low || s[i + 1] > high)
+                return false;
+
+            for (size_t k = 2; k < length; ++k)
+                if ((s[i + k] & 0xc0) != 0x80)
+                    return false;
+
+            i += length;
+        }
+        return true;
+    }
+}
+
+bool isSafeXmlText (const char* text, size_t numBytes) noexcept
+{
+    // Nesting can go no deeper than the number of '<'. That byte never occurs
+    // inside a UTF-8 multi-byte character, so looking at bytes is enough.
+    int tags = 0;
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (++tags > maxStateXmlTags)
+            return false;
+
+        const char next = i + 1 < numBytes ? text[i + 1] : '\0';
+        if (next == '!' || (next == '?' && tags > 1))
+            return false;
+    }
+
+    return isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), numBytes);
+}
+
+bool hasRepeatedProperties (const juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        for (int j = i + 1; j < tree.getNumProperties(); ++j)
+            if (tree.getPropertyName (i) == tree.getPropertyName (j))
+                return true;
+
+    for (const auto& child : tree)
+        if (hasRepeatedProperties (child))
+            return true;
+
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> readBinaryStateXml (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8; // magic number, then the text's length
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return nullptr;
+
+    // Check exactly the text the framework will parse: the stored length, at
+    // most up to the end of the bytes.
+    const auto storedLength = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto textLength = juce::jlimit ((juce::int64) 0, (juce::int64) (sizeInBytes - headerSize), storedLength);
+
+    if (! isSafeXmlText (static_cast<const char*> (data) + headerSize, (size_t) textLength))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}

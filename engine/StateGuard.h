@@ -2,9 +2,36 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Stored parameter values come from outside (host projects, shared preset
-// files). A PARAM whose value is not a finite number would set its parameter
-// to NaN or infinity and poison every filter state, so such a value is treated
-// as absent: it is replaced by the parameter's current value (a PARAM without
-// a value would fall back to the default instead). Call before replaceState.
+#include <memory>
+
+// Saved states and preset files come from outside (host projects, shared
+// files), so they are read defensively.
+
+// A PARAM whose value is not a finite number would set its parameter to NaN or
+// infinity and poison every filter state, so such a value is treated as
+// absent: it is replaced by the parameter's current value (a PARAM without a
+// value would fall back to the default instead). Call before replaceState.
 void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts);
+
+// XML text from outside that the framework's parser must not be given. A
+// state is a header, one root element and one element per parameter, so
+// anything beyond that is refused before parsing:
+// - more tags than a state could hold: the parser recurses once per nesting
+//   level, and a few ten thousand nested tags overflow the stack;
+// - "<!" (comments, CDATA, DTDs with their entities) and "<?" anywhere but in
+//   the header: a processing instruction between elements sends the parser
+//   into an endless loop, and DTD entities expand into further elements;
+// - bytes that are not well-formed UTF-8: the parser steps past the end of a
+//   text that ends inside a multi-byte character, and reads overlong forms
+//   into names that it writes back as bytes it cannot read again.
+inline constexpr int maxStateXmlTags = 1024;
+bool isSafeXmlText (const char* text, size_t numBytes) noexcept;
+
+// XML that names an attribute twice is not well formed, but the framework
+// takes it, and the tree it makes then reads the first of the two and writes
+// the last: a state saved after loading it would not be the state in use.
+bool hasRepeatedProperties (const juce::ValueTree& tree);
+
+// juce::AudioProcessor::getXmlFromBinary for bytes from outside: the same
+// element, or null when the text is not safe to parse (above).
+std::unique_ptr<juce::XmlElement> readBinaryStateXml (const void* data, int sizeInBytes);

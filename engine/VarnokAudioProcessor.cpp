@@ -27,34 +27,6 @@ namespace
             ++stages;
         return stages;
     }
-
-    template <typename ParamType>
-    ParamType* findParameter (juce::AudioProcessorValueTreeState& apvts, const char* id) noexcept
-    {
-        return dynamic_cast<ParamType*> (apvts.getParameter (id));
-    }
-
-    template <size_t N>
-    double readChoice (juce::AudioProcessorValueTreeState& apvts, const char* id, const float (&table)[N]) noexcept
-    {
-        if (auto* p = findParameter<juce::AudioParameterChoice> (apvts, id))
-            return (double) table[juce::jlimit (0, (int) N - 1, p->getIndex())];
-        return (double) table[0];
-    }
-
-    bool readBool (juce::AudioProcessorValueTreeState& apvts, const char* id) noexcept
-    {
-        if (auto* p = findParameter<juce::AudioParameterBool> (apvts, id))
-            return p->get();
-        return false;
-    }
-
-    double readFloat (juce::AudioProcessorValueTreeState& apvts, const char* id) noexcept
-    {
-        if (auto* p = apvts.getParameter (id))
-            return (double) p->convertFrom0to1 (p->getValue());
-        return 0.0;
-    }
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout VarnokAudioProcessor::createParameterLayout()
@@ -70,6 +42,9 @@ VarnokAudioProcessor::VarnokAudioProcessor()
 {
     xavEnabledValue = apvts.getRawParameterValue (ParamIDs::xavEnabled);
     bypassValue = apvts.getRawParameterValue (ParamIDs::bypass);
+
+    // Until the first rebuild the display reads the identity filters: 0 dB.
+    xavResponse.publish (engine.xavL);
 }
 
 VarnokAudioProcessor::~VarnokAudioProcessor()
@@ -129,7 +104,10 @@ void VarnokAudioProcessor::rebuildProcessing()
         const auto kind = highQuality ? juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple
                                       : juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR;
 
+        // The one-argument constructor starts with a pass-through stage of its
+        // own; dropping it keeps the cascade to exactly the half-band stages.
         auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (2);
+        fresh->clearOversamplingStages();
         for (int k = 0; k < stages; ++k)
         {
             const auto s = stageSpec (k);
@@ -158,62 +136,10 @@ void VarnokAudioProcessor::rebuildProcessing()
 
 void VarnokAudioProcessor::updateDspFromParameters() noexcept
 {
-    using namespace ParamIDs;
-    auto& e = engine;
+    soundParameters.writeInto (engine);
 
-    const double lowFreq = readChoice (apvts, xavLowFreq, FreqTables::xavLow);
-    const double highFreq = readChoice (apvts, xavHighFreq, FreqTables::xavHigh);
-    const double attenFreq = readChoice (apvts, xavAttenSel, FreqTables::xavAtten);
-    e.xavOn = readBool (apvts, xavEnabled);
-    const double lowBoost = readFloat (apvts, xavLowBoost);
-    const double lowCut = readFloat (apvts, xavLowCut);
-    const double highBoost = readFloat (apvts, xavHighBoost);
-    const double highCut = readFloat (apvts, xavHighCut);
-    const double highBw = readFloat (apvts, xavHighBw);
-
-    for (auto* ch : { &e.xavL, &e.xavR })
-    {
-        ch->lowFreq = lowFreq;
-        ch->highFreq = highFreq;
-        ch->attenFreq = attenFreq;
-        ch->lowBoost = lowBoost;
-        ch->lowCut = lowCut;
-        ch->highBoost = highBoost;
-        ch->highCut = highCut;
-        ch->highBw = highBw;
-        ch->updateCoefficients();
-    }
-
-    xavResponse.publish (e.xavL);
-
-    const double lowDipFreq = readChoice (apvts, vuxLowDipFreq, FreqTables::vuxLowDip);
-    const double mid1Freq = readChoice (apvts, vuxMid1Freq, FreqTables::vuxMid);
-    const double mid2Freq = readChoice (apvts, vuxMid2Freq, FreqTables::vuxMid);
-    const double hiDipFreq = readChoice (apvts, vuxHiDipFreq, FreqTables::vuxHiDip);
-    e.vuxOn = readBool (apvts, vuxEnabled);
-    const double lowDip = readFloat (apvts, vuxLowDip);
-    const double mid1Boost = readFloat (apvts, vuxMid1Boost);
-    const double mid2Boost = readFloat (apvts, vuxMid2Boost);
-    const double hiDip = readFloat (apvts, vuxHiDip);
-
-    for (auto* ch : { &e.vuxL, &e.vuxR })
-    {
-        ch->lowDipFreq = lowDipFreq;
-        ch->mid1Freq = mid1Freq;
-        ch->mid2Freq = mid2Freq;
-        ch->hiDipFreq = hiDipFreq;
-        ch->lowDip = lowDip;
-        ch->mid1Boost = mid1Boost;
-        ch->mid2Boost = mid2Boost;
-        ch->hiDip = hiDip;
-        ch->updateCoefficients();
-    }
-
-    e.outputGain = std::pow (10.0, readFloat (apvts, outputGain) / 20.0);
-
-    const double d = readFloat (apvts, drive);
-    e.driveL.setDrive (d);
-    e.driveR.setDrive (d);
+    // The response display reads this copy, never the live filters.
+    xavResponse.publish (engine.xavL);
 }
 
 float VarnokAudioProcessor::getXavResponseDb (float frequencyHz) const noexcept
@@ -241,7 +167,7 @@ void VarnokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     updateDspFromParameters();
 
-    if (bypassValue->load() > 0.5f)
+    if (bypassValue->load() > 0.5f || buffer.getNumChannels() == 0)
         return;
 
     // The oversampler's buffers hold hostBlockSize samples; a host that sends
@@ -272,9 +198,12 @@ void VarnokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int s
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
                                         (size_t) startSample, (size_t) numSamples);
 
+    // The up-sampled block always has the oversampler's two channels; with a
+    // one-channel buffer the second holds nothing of ours, so both chains run
+    // on the first, as they do without oversampling.
     auto up = oversampler->processSamplesUp (block);
     float* const left = up.getChannelPointer (0);
-    float* const right = up.getNumChannels() > 1 ? up.getChannelPointer (1) : left;
+    float* const right = numChannels > 1 ? up.getChannelPointer (1) : left;
     float* const channels[2] = { left, right };
     engine.process (channels, (int) up.getNumSamples());
 
@@ -294,7 +223,7 @@ void VarnokAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = readBinaryStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -302,13 +231,14 @@ void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
+    if (! tree.isValid() || hasRepeatedProperties (tree))
         return;
 
     const int newFactor = tree.hasProperty ("osFactor") ? (int) tree.getProperty ("osFactor") : osFactor;
     const bool newQuality = tree.hasProperty ("highQuality") ? (bool) tree.getProperty ("highQuality") : highQuality;
 
-    // The two settings live in the processor, not in the parameter tree.
+    // The two settings live in the processor; left in the tree they would
+    // travel into user presets, which never carry them.
     tree.removeProperty ("osFactor", nullptr);
     tree.removeProperty ("highQuality", nullptr);
     replaceNonFiniteParameterValues (tree, apvts);

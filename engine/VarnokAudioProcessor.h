@@ -58,6 +58,7 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
     XavResponseSnapshot xavResponse;
+    SoundParameters soundParameters { apvts }; // after apvts: looks its parameters up once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnokAudioProcessor)
 };

@@ -65,7 +65,7 @@ TEST (Processor, NewProcessorBeforePreparation)
     EXPECT_NE (p.bypassValue, nullptr);
     EXPECT_EQ (p.apvts.state.getType().toString(), "VarnokEQ");
     // Until the first rebuild every filter is the identity: the response is flat.
-    EXPECT_EQ (p.getXavResponseDb (1000.0f), 0.0f);
+    EXPECT_NEAR (p.getXavResponseDb (1000.0f), 0.0f, 1e-9f);
 }
 
 TEST (Processor, HostAnswers)

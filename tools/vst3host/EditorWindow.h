@@ -10,6 +10,8 @@ namespace zev4host
     // way a DAW does, and reads back what that window shows on the screen.
     // Needs an X display; on a bare X server (Xvfb) the program must have
     // installed an X error handler before JUCE opened its first window.
+    // One window per plug-in instance at a time: the plug-in keeps a single
+    // editor.
     class EditorWindow
     {
     public:

@@ -1,5 +1,6 @@
 // zev4-host: loads a VST3 bundle like a DAW, reports what it sees and runs
 // audio through it.
+#include "EditorWindow.h"
 #include "HostSession.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,6 +26,9 @@ namespace
             "  --out FILE.wav         write the processed audio\n"
             "  --load-state FILE      restore a saved state before processing\n"
             "  --save-state FILE      save the state after processing\n"
+            "  --show-editor S        open the plug-in's window for S seconds after processing\n"
+            "  --screenshot FILE.png  open the plug-in's window and save what it shows\n"
+            "  --editor-size WxH      ask the plug-in's window for this size first\n"
             "  --quiet                print nothing but errors\n";
     }
 
@@ -86,7 +90,9 @@ namespace
         int block = 512;
         bool quiet = false;
         juce::StringArray sets;
-        juce::File inFile, outFile, loadState, saveState;
+        juce::File inFile, outFile, loadState, saveState, screenshot;
+        double showEditorSeconds = 0.0;
+        int editorWidth = 0, editorHeight = 0;
 
         for (int i = 1; i < args.size(); ++i)
         {
@@ -102,6 +108,19 @@ namespace
             else if (a == "--out") outFile = path();
             else if (a == "--load-state") loadState = path();
             else if (a == "--save-state") saveState = path();
+            else if (a == "--show-editor") showEditorSeconds = next().getDoubleValue();
+            else if (a == "--screenshot") screenshot = path();
+            else if (a == "--editor-size")
+            {
+                const auto size = next();
+                editorWidth = size.upToFirstOccurrenceOf ("x", false, true).getIntValue();
+                editorHeight = size.fromFirstOccurrenceOf ("x", false, true).getIntValue();
+                if (editorWidth <= 0 || editorHeight <= 0)
+                {
+                    std::cerr << "--editor-size wants WIDTHxHEIGHT\n";
+                    return 2;
+                }
+            }
             else if (a == "--quiet") quiet = true;
             else { std::cerr << "unknown option " << a << "\n"; usage(); return 2; }
         }
@@ -177,6 +196,40 @@ namespace
             }
             if (! quiet)
                 std::cout << "Wrote:     " << outFile.getFullPathName() << "\n";
+        }
+
+        if (showEditorSeconds > 0.0 || screenshot != juce::File())
+        {
+            zev4host::EditorWindow window (plugin);
+            if (! window.isOpen())
+            {
+                std::cerr << "the plug-in has no editor\n";
+                return 1;
+            }
+
+            if (editorWidth > 0)
+                window.resize (editorWidth, editorHeight);
+
+            if (screenshot != juce::File())
+            {
+                if (! zev4host::writePng (window.grab(), screenshot))
+                {
+                    std::cerr << "cannot grab the window into " << screenshot.getFullPathName()
+                              << " (is DISPLAY set, and the window on the screen?)\n";
+                    return 1;
+                }
+            }
+
+            if (! quiet)
+            {
+                const auto bounds = window.getScreenBounds();
+                std::cout << "Editor:    " << bounds.getWidth() << " x " << bounds.getHeight() << "\n";
+                if (screenshot != juce::File())
+                    std::cout << "Grabbed:   " << screenshot.getFullPathName() << "\n";
+            }
+
+            if (showEditorSeconds > 0.0)
+                zev4host::pumpMessages ((int) (showEditorSeconds * 1000.0));
         }
 
         if (saveState != juce::File())

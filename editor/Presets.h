@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// One built-in preset: the program section's nine settings and the drive.
+// Choice fields are indices into their parameter's choices.
+struct FactoryPreset
+{
+    const char* presetName;
+    int lowFreqIndex;
+    float lowBoost;
+    float lowCut;
+    int highFreqIndex;
+    int attenSelIndex;
+    float highBoost;
+    float highCut;
+    float highBw;
+    float driveAmount;
+};
+
+inline constexpr int numFactoryPresets = 10;
+
+// A preset's index is its place here; the header's arrows step in this order.
+extern const FactoryPreset factoryPresets[numFactoryPresets];
+
+// User presets are XML files that people copy around, so everything read from
+// the preset folder is treated as outside input and every typed name as a
+// possible path.
+namespace UserPresets
+{
+    inline constexpr const char* fileExtension = ".xml";
+
+    // Files larger than this are not presets (ours are about 2 KB) and are
+    // refused before they are read.
+    inline constexpr juce::int64 maxFileBytes = 1 << 20;
+
+    // Bounds the XML parser's recursion (it nests one call per element level)
+    // by bounding the number of '<' in the text; ours have about two dozen.
+    inline constexpr int maxMarkupOpenings = 1024;
+
+    // Longest name kept, in UTF-8 bytes, so that the name plus the extension
+    // and the writer's temporary suffix stays within a file system's limit.
+    inline constexpr int maxNameBytes = 200;
+
+    // Turns a typed name into a plain file name, or an empty string when
+    // nothing usable is left. The rule: remove control characters, the path
+    // separators and the characters that common file systems refuse
+    // (/ \ : * ? " < > |); trim whitespace; shorten to maxNameBytes; refuse a
+    // name made only of dots. Ordinary names pass unchanged.
+    juce::String makeSafeName (const juce::String& typedName);
+
+    // The preset file for a name in the folder: directly inside it, never
+    // elsewhere. An invalid File when the name is not a safe name.
+    juce::File fileForName (const juce::File& folder, const juce::String& name);
+
+    // The folder's "*.xml" files (hidden ones included), not its folders and
+    // nothing below them, in the file system's order. Empty for a missing folder.
+    juce::Array<juce::File> scanFolder (const juce::File& folder);
+
+    // Parses XML text that came from outside. Refuses a document type
+    // declaration (its entities can expand without bound or name other files)
+    // and markup nested deeper than the parser's stack can take.
+    std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
+    // Reads and parses a preset file: null when it is not a regular file, is
+    // too large, cannot be read or is not acceptable XML.
+    std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
+
+    // Writes the element through a temporary file beside the target, which
+    // replaces the target only once the whole text is written.
+    bool writeFile (const juce::XmlElement& xml, const juce::File& target);
+}

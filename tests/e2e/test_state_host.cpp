@@ -1,0 +1,81 @@
+#include "engine/Parameters.h"
+#include "support/HostedPlugin.h"
+#include "support/PluginStates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zev4test;
+
+namespace
+{
+    // What a user would type or pick in a host's generic editor, for the
+    // values of nonDefaultValues(): choices by their labels.
+    const std::map<juce::String, juce::String> hostTexts {
+        { "xav_enabled", "Off" },   { "xav_low_freq", "60 Hz" }, { "xav_low_boost", "3.5" },
+        { "xav_low_cut", "1.25" },  { "xav_high_freq", "12k" },  { "xav_atten_sel", "10k" },
+        { "xav_high_bw", "0.375" }, { "xav_high_boost", "6.5" }, { "xav_high_cut", "2.75" },
+        { "vux_enabled", "Off" },   { "vux_low_dip_freq", "350 Hz" }, { "vux_low_dip", "4.5" },
+        { "vux_mid1_freq", "2k" },  { "vux_mid1_boost", "7.25" }, { "vux_mid2_freq", "300" },
+        { "vux_mid2_boost", "8.5" }, { "vux_hi_dip_freq", "5k" }, { "vux_hi_dip", "9.75" },
+        { "output_gain", "-3.5" },  { "drive", "0.625" },        { "bypass", "On" },
+    };
+}
+
+TEST (HostState, RoundTripRestoresAllParametersAndBothSettings)
+{
+    auto source = loadTestBundle (48000.0, 512);
+    ASSERT_NE (source, nullptr);
+    restoreThroughHost (*source, makeState (16, true));
+
+    for (const auto& [id, text] : hostTexts)
+        ASSERT_TRUE (zev4host::setParameterFromText (*source, id, text)) << id;
+
+    // Host changes reach the plug-in's processor with the next block.
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    zev4host::processInBlocks (*source, block, 512);
+
+    auto sourceXml = pluginXmlFromHost (*source);
+    ASSERT_NE (sourceXml, nullptr);
+    for (const auto& [id, value] : nonDefaultValues())
+        EXPECT_NEAR (storedValue (*sourceXml, id), value, 1e-4) << "the host's change did not arrive: " << id;
+
+    juce::MemoryBlock projectBlob;
+    source->getStateInformation (projectBlob);
+
+    auto target = loadTestBundle (48000.0, 512);
+    ASSERT_NE (target, nullptr);
+    target->setStateInformation (projectBlob.getData(), (int) projectBlob.getSize());
+    zev4host::pumpMessages (hostSettleMs);
+
+    auto targetXml = pluginXmlFromHost (*target);
+    ASSERT_NE (targetXml, nullptr);
+    EXPECT_EQ (targetXml->getIntAttribute ("osFactor"), 16);
+    EXPECT_TRUE (targetXml->getBoolAttribute ("highQuality"));
+    for (const char* id : ParamIDs::all)
+    {
+        EXPECT_EQ (storedValue (*targetXml, id), storedValue (*sourceXml, id)) << id;
+        EXPECT_EQ (zev4host::findParameter (*target, id)->getValue(), zev4host::findParameter (*source, id)->getValue())
+            << "the host shows another value for " << id;
+    }
+    EXPECT_EQ (target->getLatencySamples(), (int) referenceLatency (4, true));
+    EXPECT_EQ (target->getLatencySamples(), source->getLatencySamples());
+}
+
+TEST (HostState, EightTimesHighQualityRestoresAndTheHostSeesTheNewLatency)
+{
+    auto plugin = loadTestBundle (44100.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getLatencySamples(), 0);
+
+    restoreThroughHost (*plugin, makeState (8, true));
+
+    EXPECT_EQ (plugin->getLatencySamples(), (int) referenceLatency (3, true));
+    EXPECT_GT (plugin->getLatencySamples(), 0);
+    auto xml = pluginXmlFromHost (*plugin);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("osFactor"), 8);
+    EXPECT_TRUE (xml->getBoolAttribute ("highQuality"));
+}

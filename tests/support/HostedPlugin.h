@@ -1,0 +1,49 @@
+#pragma once
+
+// Header only: it needs the host library and the bundle path, which only the
+// test programs have.
+
+#include "HostSession.h"
+#include "support/PluginStates.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The freshly built bundle, loaded through the project's VST3 host.
+namespace zev4test
+{
+    // Latency reaches a hosted instance through the message loop.
+    inline constexpr int hostSettleMs = 50;
+
+    // Loads the test bundle prepared for the rate and block size, and lets
+    // the notifications of its first preparation arrive.
+    inline std::unique_ptr<juce::AudioPluginInstance> loadTestBundle (double sampleRate, int blockSize)
+    {
+        auto loaded = zev4host::loadBundle (juce::File (ZEV4_TEST_BUNDLE), sampleRate, blockSize);
+        EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+        zev4host::pumpMessages (hostSettleMs);
+        return std::move (loaded.instance);
+    }
+
+    // Restores the plug-in's own state bytes through the host, as a host
+    // restoring its project does, and lets the latency news arrive.
+    inline void restoreThroughHost (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
+    {
+        const auto blob = wrapForHost (pluginState);
+        plugin.setStateInformation (blob.getData(), (int) blob.getSize());
+        zev4host::pumpMessages (hostSettleMs);
+    }
+
+    // Counts the latency changes that reach the host.
+    struct LatencyChangeCounter : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                ++changes;
+        }
+    };
+}
