@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace
 {
     constexpr double hostRate = 48000.0;
@@ -46,12 +48,22 @@ namespace
                 buffer.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
     }
 
-    void reportPerSecond (benchmark::State& state)
+    // Wall-clock time per processed second, as a share of one core.
+    struct PerSecondReport
     {
-        state.counters["core_pct"] = benchmark::Counter ((double) state.iterations() / 100.0,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.SetLabel (juce::String (state.range (0)).toStdString() + "x " + (state.range (1) != 0 ? "HQ" : "IIR"));
-    }
+        explicit PerSecondReport (benchmark::State& s) : state (s) {}
+
+        ~PerSecondReport()
+        {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            if (state.iterations() > 0)
+                state.counters["core_pct"] = 100.0 * elapsed.count() / (double) state.iterations();
+            state.SetLabel (juce::String (state.range (0)).toStdString() + "x " + (state.range (1) != 0 ? "HQ" : "IIR"));
+        }
+
+        benchmark::State& state;
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    };
 
     // One second of audio through processBlock: parameter reading, oversampler
     // and engine.
@@ -61,6 +73,7 @@ namespace
         juce::AudioBuffer<float> source (2, samplesPerSecond), audio (2, samplesPerSecond);
         fillNoise (source);
         juce::MidiBuffer midi;
+        const PerSecondReport report (state);
 
         for (auto _ : state)
         {
@@ -73,7 +86,6 @@ namespace
             }
             benchmark::DoNotOptimize (audio.getReadPointer (0));
         }
-        reportPerSecond (state);
     }
 
     // The same second through the oversampler's up- and down-sampling only.
@@ -82,6 +94,7 @@ namespace
         auto p = makeProcessor ((int) state.range (0), state.range (1) != 0);
         juce::AudioBuffer<float> source (2, samplesPerSecond), audio (2, samplesPerSecond);
         fillNoise (source);
+        const PerSecondReport report (state);
 
         for (auto _ : state)
         {
@@ -96,7 +109,6 @@ namespace
             }
             benchmark::DoNotOptimize (audio.getReadPointer (0));
         }
-        reportPerSecond (state);
     }
 
     // The chain alone over one second's worth of samples at the processing rate.
@@ -108,6 +120,7 @@ namespace
         fillNoise (source);
         const int blocksPerSecond = (samplesPerSecond + blockSize - 1) / blockSize;
         juce::ScopedNoDenormals noDenormals;
+        const PerSecondReport report (state);
 
         for (auto _ : state)
         {
@@ -119,7 +132,6 @@ namespace
             }
             benchmark::DoNotOptimize (audio.getReadPointer (0));
         }
-        reportPerSecond (state);
     }
 
     void factorsAndQualities (benchmark::internal::Benchmark* b, bool withoutOversampling)

@@ -388,13 +388,16 @@ void VarnokEQEditor::loadUserPreset (const juce::File& file)
     if (! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
-    const auto name = file.getFileNameWithoutExtension();
-    processorRef.undoManager.beginNewTransaction ("Preset: " + name);
-
     // Keeps the tree's own type whatever the file's case, so that later saves
     // and host states name it correctly.
     juce::ValueTree tree (stateType);
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    if (! isAcceptableStateTree (tree, apvts))
+        return;
+
+    const auto name = file.getFileNameWithoutExtension();
+    processorRef.undoManager.beginNewTransaction ("Preset: " + name);
 
     // A preset never changes the oversampling: those settings stay out of
     // the parameter tree (and so out of every later save).

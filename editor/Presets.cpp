@@ -1,5 +1,7 @@
 #include "editor/Presets.h"
 
+#include "engine/StateGuard.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -142,6 +144,11 @@ namespace UserPresets
         in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1);
 
         if ((juce::int64) data.getSize() > maxFileBytes || in.getStatus().failed())
+            return nullptr;
+
+        // The same text checks as a host state: no markup that hangs or
+        // overflows the parser, only well-formed UTF-8.
+        if (! isSafeXmlText (static_cast<const char*> (data.getData()), data.getSize()))
             return nullptr;
 
         return parseUntrustedXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()));

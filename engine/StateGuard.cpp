@@ -1,6 +1,8 @@
 #include "engine/StateGuard.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
 {
@@ -88,18 +90,48 @@ bool isSafeXmlText (const char* text, size_t numBytes) noexcept
     return isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), numBytes);
 }
 
-bool hasRepeatedProperties (const juce::ValueTree& tree)
+namespace
 {
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        for (int j = i + 1; j < tree.getNumProperties(); ++j)
-            if (tree.getPropertyName (i) == tree.getPropertyName (j))
-                return true;
+    bool hasRepeatedProperties (const juce::ValueTree& tree)
+    {
+        // Identifiers are pooled, so equal names share one address; sorting
+        // keeps this fast even for an element with thousands of attributes.
+        std::vector<const void*> names;
+        names.reserve ((size_t) tree.getNumProperties());
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
 
-    for (const auto& child : tree)
-        if (hasRepeatedProperties (child))
-            return true;
+        std::sort (names.begin(), names.end());
+        return std::adjacent_find (names.begin(), names.end()) != names.end();
+    }
 
-    return false;
+    bool isAcceptableSubtree (const juce::ValueTree& tree, int& elementsLeft)
+    {
+        if (--elementsLeft < 0 || hasRepeatedProperties (tree))
+            return false;
+
+        for (const auto& child : tree)
+            if (! isAcceptableSubtree (child, elementsLeft))
+                return false;
+
+        return true;
+    }
+}
+
+bool isAcceptableStateTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
+{
+    if (! tree.isValid())
+        return false;
+
+    static const juce::Identifier idId ("id");
+    int elementsLeft = maxStateElements;
+
+    for (auto* parameter : apvts.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (! tree.getChildWithProperty (idId, ranged->paramID).isValid())
+                --elementsLeft;
+
+    return isAcceptableSubtree (tree, elementsLeft);
 }
 
 std::unique_ptr<juce::XmlElement> readBinaryStateXml (const void* data, int sizeInBytes)

@@ -27,10 +27,17 @@ void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcesso
 inline constexpr int maxStateXmlTags = 1024;
 bool isSafeXmlText (const char* text, size_t numBytes) noexcept;
 
-// XML that names an attribute twice is not well formed, but the framework
-// takes it, and the tree it makes then reads the first of the two and writes
-// the last: a state saved after loading it would not be the state in use.
-bool hasRepeatedProperties (const juce::ValueTree& tree);
+// Whether a tree made from outside XML may replace the parameter tree:
+// - no element names an attribute twice. Such XML is not well formed, but the
+//   framework takes it, and the tree it makes then reads the first of the two
+//   and writes the last: a state saved after loading it would not be the
+//   state in use;
+// - no more than maxStateElements elements, counting the one the parameter
+//   tree adds for each parameter that no element names (a state has 22).
+//   Saved again, with closing tags, it then stays within maxStateXmlTags, so
+//   every state the processor writes can be read back.
+inline constexpr int maxStateElements = 256;
+bool isAcceptableStateTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts);
 
 // juce::AudioProcessor::getXmlFromBinary for bytes from outside: the same
 // element, or null when the text is not safe to parse (above).

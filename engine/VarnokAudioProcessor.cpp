@@ -231,7 +231,7 @@ void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid() || hasRepeatedProperties (tree))
+    if (! isAcceptableStateTree (tree, apvts))
         return;
 
     const int newFactor = tree.hasProperty ("osFactor") ? (int) tree.getProperty ("osFactor") : osFactor;

@@ -11,10 +11,11 @@ cd "$(dirname "$0")/.."
 seconds="${1:?usage: scripts/fuzz-state.sh SECONDS [BUILD_DIR]}"
 dir="${2:-build-fuzz}"
 
+mkdir -p "$dir"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZEV4_SANITIZE=address,fuzzer-no-link -DZEV4_BUILD_FUZZ=ON -DZEV4_BUILD_BENCH=OFF \
-      > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+      > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
 cmake --build "$dir" --parallel "${JOBS:-$(nproc)}" --target zev4_fuzz_state
 
 mkdir -p "$dir/fuzz-corpus" "$dir/fuzz-artifacts"

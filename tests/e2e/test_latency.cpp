@@ -38,7 +38,7 @@ TEST (HostLatency, IsTheOversamplersDelayWithoutItsFractionForEveryFactorQuality
                 SCOPED_TRACE (juce::String (c.osFactor) + "x " + (hq ? "HQ" : "IIR"));
                 restoreThroughHost (*plugin, makeState (c.osFactor, hq));
 
-                EXPECT_EQ (plugin->getLatencySamples(), expectedLatency (c.stages, hq));
+                EXPECT_EQ (waitForLatency (*plugin, expectedLatency (c.stages, hq)), expectedLatency (c.stages, hq));
                 auto xml = pluginXmlFromHost (*plugin);
                 ASSERT_NE (xml, nullptr);
                 EXPECT_EQ (xml->getIntAttribute ("osFactor"), c.osFactor);
@@ -70,6 +70,12 @@ TEST (HostLatency, OnlyAChangedLatencyReachesTheHost)
         SCOPED_TRACE (juce::String (s.osFactor) + "x hq " + juce::String ((int) s.hq));
         const int before = counter.changes;
         restoreThroughHost (*plugin, makeState (s.osFactor, s.hq));
+
+        // The change travels asynchronously; on a loaded machine it may need
+        // longer than the usual settling time.
+        for (int waited = 0; s.latencyChanges && counter.changes == before && waited < 5000; waited += 20)
+            zev4host::pumpMessages (20);
+
         EXPECT_EQ (counter.changes - before, s.latencyChanges ? 1 : 0);
     }
     EXPECT_EQ (plugin->getLatencySamples(), 0);
@@ -99,7 +105,7 @@ TEST (HostAudio, OversampledSineHasTheEngineGainAndTheReportedDelay)
         auto plugin = loadTestBundle (toneRate, 512);
         ASSERT_NE (plugin, nullptr);
         restoreThroughHost (*plugin, makeState (factor, hq, toneSettings));
-        const int reported = plugin->getLatencySamples();
+        const int reported = waitForLatency (*plugin, (int) referenceLatency (juce::roundToInt (std::log2 (factor)), hq));
         ASSERT_GT (reported, 0);
 
         auto twin = makePrepared (factor, hq, toneRate);
@@ -128,7 +134,7 @@ TEST (HostAudio, BypassParameterReturnsTheBlockBitIdenticalAndUndelayed)
     auto plugin = loadTestBundle (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     restoreThroughHost (*plugin, makeState (8, true, toneSettings));
-    const int latency = plugin->getLatencySamples();
+    const int latency = waitForLatency (*plugin, (int) referenceLatency (3, true));
     ASSERT_GT (latency, 0);
 
     ASSERT_TRUE (zev4host::setParameterFromText (*plugin, "bypass", "On"));

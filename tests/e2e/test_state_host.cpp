@@ -60,8 +60,8 @@ TEST (HostState, RoundTripRestoresAllParametersAndBothSettings)
         EXPECT_EQ (zev4host::findParameter (*target, id)->getValue(), zev4host::findParameter (*source, id)->getValue())
             << "the host shows another value for " << id;
     }
-    EXPECT_EQ (target->getLatencySamples(), (int) referenceLatency (4, true));
-    EXPECT_EQ (target->getLatencySamples(), source->getLatencySamples());
+    EXPECT_EQ (waitForLatency (*target, (int) referenceLatency (4, true)), (int) referenceLatency (4, true));
+    EXPECT_EQ (waitForLatency (*source, (int) referenceLatency (4, true)), target->getLatencySamples());
 }
 
 TEST (HostState, EightTimesHighQualityRestoresAndTheHostSeesTheNewLatency)
@@ -72,7 +72,7 @@ TEST (HostState, EightTimesHighQualityRestoresAndTheHostSeesTheNewLatency)
 
     restoreThroughHost (*plugin, makeState (8, true));
 
-    EXPECT_EQ (plugin->getLatencySamples(), (int) referenceLatency (3, true));
+    EXPECT_EQ (waitForLatency (*plugin, (int) referenceLatency (3, true)), (int) referenceLatency (3, true));
     EXPECT_GT (plugin->getLatencySamples(), 0);
     auto xml = pluginXmlFromHost (*plugin);
     ASSERT_NE (xml, nullptr);

@@ -271,6 +271,12 @@ TEST (StateRestore, BadInputChangesNothing)
         text.insert (text.find ("<VarnokEQ"), "<!DOCTYPE VarnokEQ [<!ENTITY p \"<PARAM id='drive' value='1'/>\">]>");
         return text;
     }()) });
+    cases.push_back ({ "more elements than a state could hold", withHeader (0x7fffffff, [&] {
+        auto text = validText;
+        for (int i = 0; i < maxStateElements; ++i)
+            text.insert (text.find ("<PARAM"), "<x/>");
+        return text;
+    }()) });
     cases.push_back ({ "another root tag", otherRoot });
     cases.push_back ({ "root tag with a suffix", nearMissRoot });
     cases.push_back ({ "huge size field, half a text", withHeader (0x7fffffff, half) });
@@ -410,4 +416,35 @@ TEST (StateGuard, OnlyXmlTextShapedLikeAStateIsParsed)
 
     for (const auto& [text, safe] : cases)
         EXPECT_EQ (isSafeXmlText (text.data(), text.size()), safe) << text.substr (0, 40);
+}
+
+TEST (StateGuard, TreesWithRepeatedAttributesOrTooManyElementsAreRefused)
+{
+    VarnokAudioProcessor p;
+    const int numParameters = (int) std::size (ParamIDs::all);
+
+    // The root, one PARAM per named parameter and further elements up to the
+    // given total; parameters left unnamed are added by the parameter tree
+    // and count as well.
+    const auto treeWith = [&] (int named, int elements)
+    {
+        juce::ValueTree root ("VarnokEQ");
+        for (int i = 0; i < named; ++i)
+            root.appendChild (juce::ValueTree ("PARAM").setProperty ("id", ParamIDs::all[i], nullptr), nullptr);
+        while (root.getNumChildren() + 1 < elements)
+            root.appendChild (juce::ValueTree ("x"), nullptr);
+        return root;
+    };
+
+    EXPECT_TRUE (isAcceptableStateTree (treeWith (numParameters, maxStateElements), p.apvts));
+    EXPECT_FALSE (isAcceptableStateTree (treeWith (numParameters, maxStateElements + 1), p.apvts));
+    EXPECT_TRUE (isAcceptableStateTree (treeWith (0, maxStateElements - numParameters), p.apvts));
+    EXPECT_FALSE (isAcceptableStateTree (treeWith (0, maxStateElements - numParameters + 1), p.apvts));
+    EXPECT_FALSE (isAcceptableStateTree (juce::ValueTree(), p.apvts));
+
+    auto xml = juce::parseXML (R"(<VarnokEQ><PARAM id="drive" value="0.1"/><x><y a="0" a="1"/></x></VarnokEQ>)");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (isAcceptableStateTree (juce::ValueTree::fromXml (*xml), p.apvts));
+    xml->getChildElement (1)->getChildElement (0)->removeAttribute ("a");
+    EXPECT_TRUE (isAcceptableStateTree (juce::ValueTree::fromXml (*xml), p.apvts));
 }

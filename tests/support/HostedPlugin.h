@@ -35,6 +35,17 @@ namespace zev4test
         zev4host::pumpMessages (hostSettleMs);
     }
 
+    // The latency reaches the host through the message loop; on a loaded
+    // machine that can take longer than the usual settling time. Pumps until
+    // the host sees the expected latency or the time is up, and returns what
+    // it sees.
+    inline int waitForLatency (juce::AudioPluginInstance& plugin, int expected, int timeoutMs = 5000)
+    {
+        for (int waited = 0; plugin.getLatencySamples() != expected && waited < timeoutMs; waited += 20)
+            zev4host::pumpMessages (20);
+        return plugin.getLatencySamples();
+    }
+
     // Counts the latency changes that reach the host.
     struct LatencyChangeCounter : juce::AudioProcessorListener
     {

@@ -1,7 +1,7 @@
 #include "support/PluginStates.h"
 
-#include "engine/Parameters.h"
 #include "engine/VarnokAudioProcessor.h"
+#include "support/SignalTools.h"
 
 #include <cmath>
 #include <limits>

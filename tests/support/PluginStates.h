@@ -3,8 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "support/SignalTools.h"
-
 #include <map>
 #include <memory>
 
