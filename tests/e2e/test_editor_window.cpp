@@ -8,6 +8,7 @@
 #include "engine/VarnokAudioProcessor.h"
 #include "support/EditorTestSupport.h"
 #include "support/HostedPlugin.h"
+#include "support/PrivateXServer.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -38,43 +39,6 @@ namespace
                    .getChildFile ("tools/vst3host/zev4-host");
        #endif
     }
-
-    // A private X server for one screenshot, so that no window of a test
-    // running beside this one can lie over ours on the screen.
-    class PrivateXServer
-    {
-    public:
-        PrivateXServer()
-        {
-            if (! server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp",
-                                                    "-screen", "0", "1920x1080x24" },
-                                juce::ChildProcess::wantStdOut))
-                return;
-
-            // Xvfb writes the number of the display it took once it is ready.
-            juce::String text;
-            char buffer[32];
-            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-            while (! text.containsChar ('\n') && juce::Time::getMillisecondCounter() < deadline)
-            {
-                const int n = server.readProcessOutput (buffer, sizeof (buffer));
-                if (n <= 0)
-                    break;
-                text += juce::String (buffer, (size_t) n);
-            }
-
-            if (text.containsChar ('\n'))
-                display = ":" + text.trim();
-        }
-
-        ~PrivateXServer() { server.kill(); }
-
-        const juce::String& getDisplay() const noexcept { return display; }
-
-    private:
-        juce::ChildProcess server;
-        juce::String display;
-    };
 
     struct Screenshot
     {

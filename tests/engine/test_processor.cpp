@@ -3,6 +3,7 @@
 // audio thread's no-allocation rule.
 #include "engine/VarnokAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalTools.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,13 @@ namespace
     juce::AudioBuffer<float> noise (int channels, int samples, int seed = 1)
     {
         juce::AudioBuffer<float> b (channels, samples);
-        juce::Random r (seed);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                b.setSample (c, i, r.nextFloat() * 1.6f - 0.8f);
+        zev4test::fillNoise (b, seed, 0.8f);
         return b;
     }
 
     bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-        return true;
+        return zev4test::bitIdentical (a, b);
     }
 
     // A setting that makes every section, the drive and the output gain work.
@@ -237,9 +230,7 @@ TEST (Processor, OutputIsFiniteAndChangesTheSignal)
     p.processBlock (buffer, midi);
 
     EXPECT_FALSE (identical (buffer, input));
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+    EXPECT_TRUE (zev4test::allFinite (buffer));
 }
 
 TEST (Processor, ChannelsBeyondTheSecondComeBackUnchanged)
