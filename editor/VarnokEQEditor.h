@@ -4,7 +4,7 @@
 #include "editor/PhotoLever.h"
 #include "editor/PhotoToggle.h"
 #include "editor/PowerLED.h"
-#include "editor/SpectrumAnalyzer.h"
+#include "editor/ResponseDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

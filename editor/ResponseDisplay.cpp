@@ -1,4 +1,4 @@
-#include "editor/SpectrumAnalyzer.h"
+#include "editor/ResponseDisplay.h"
 
 #include "engine/VarnokAudioProcessor.h"
 

@@ -2,7 +2,7 @@
 // land, and how levels beyond the scale are drawn.
 #include <gtest/gtest.h>
 
-#include "editor/SpectrumAnalyzer.h"
+#include "editor/ResponseDisplay.h"
 #include "engine/Parameters.h"
 #include "engine/VarnokAudioProcessor.h"
 
