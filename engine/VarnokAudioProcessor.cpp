@@ -42,9 +42,6 @@ VarnokAudioProcessor::VarnokAudioProcessor()
 {
     xavEnabledValue = apvts.getRawParameterValue (ParamIDs::xavEnabled);
     bypassValue = apvts.getRawParameterValue (ParamIDs::bypass);
-
-    // Until the first rebuild the display reads the identity filters: 0 dB.
-    xavResponse.publish (engine.xavL);
 }
 
 VarnokAudioProcessor::~VarnokAudioProcessor()
