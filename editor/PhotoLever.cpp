@@ -1,5 +1,7 @@
 #include "PhotoLever.h"
 
+#include "PhotoDrawing.h"
+
 PhotoLever::PhotoLever (int numPositionsToUse)
     // A lever always has somewhere to be: a count below one becomes one, so
     // the click's modulo and the angle's division stay defined.
@@ -84,34 +86,9 @@ float PhotoLever::currentAngle() const noexcept
 
 void PhotoLever::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
-
-    if (shadowSize > 0.0f)
-    {
-        const float cx = w / 2.0f, cy = h / 2.0f, r = shadowSize * w / 2.0f;
-        g.setGradientFill (juce::ColourGradient (shadowColour, cx, cy,
-                                                 shadowColour.withAlpha ((juce::uint8) 0), cx, cy - r,
-                                                 true));
-        g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
-    }
-
-    const float angle = currentAngle();
-
-    if (leverImage.isNull())
-        return;
-
-    const auto iw = (float) leverImage.getWidth();
-    const auto ih = (float) leverImage.getHeight();
-    const float s = sizeFactor * w / iw;
-
-    const auto transform = juce::AffineTransform::translation (-iw / 2.0f, -ih * pivotY)
-                               .scaled (s)
-                               .rotated (angle)
-                               .translated (w / 2.0f, h / 2.0f);
-
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (leverImage, transform, false);
+    const auto area = getLocalBounds().toFloat();
+    PhotoDrawing::drawShadow (g, area, shadowSize, shadowColour);
+    PhotoDrawing::drawPhoto (g, leverImage, area, sizeFactor, pivotY, currentAngle());
 }
 
 void PhotoLever::mouseDown (const juce::MouseEvent&)

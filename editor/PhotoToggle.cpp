@@ -1,5 +1,7 @@
 #include "PhotoToggle.h"
 
+#include "PhotoDrawing.h"
+
 PhotoToggle::PhotoToggle (int numStatesToUse)
     // At least one state, so the click's modulo and the angle's division stay defined.
     : numStates (juce::jmax (1, numStatesToUse))
@@ -54,58 +56,20 @@ int PhotoToggle::clampState (int state) const noexcept
 
 void PhotoToggle::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
+    const auto area = getLocalBounds().toFloat();
+    PhotoDrawing::drawShadow (g, area, shadowSize, shadowColour);
 
-    if (shadowSize > 0.0f)
-    {
-        const float cx = w / 2.0f, cy = h / 2.0f, r = shadowSize * w / 2.0f;
-        g.setGradientFill (juce::ColourGradient (shadowColour, cx, cy,
-                                                 shadowColour.withAlpha ((juce::uint8) 0), cx, cy - r,
-                                                 true));
-        g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
-    }
-
-    juce::Image photo;
-    juce::AffineTransform transform;
-
+    // State photographs are shown upright and centred.
     if (useStateImages)
     {
-        photo = currentState != 0 ? onImage : offImage;
-
-        if (photo.isNull())
-            return;
-
-        const auto iw = (float) photo.getWidth();
-        const auto ih = (float) photo.getHeight();
-        const float s = sizeFactor * w / iw;
-
-        transform = juce::AffineTransform::translation (-iw / 2.0f, -ih / 2.0f)
-                        .scaled (s)
-                        .translated (w / 2.0f, h / 2.0f);
-    }
-    else
-    {
-        const float t = numStates >= 2 ? (float) currentState / (float) (numStates - 1) : 0.5f;
-        const float angle = maxAngle + t * (-maxAngle - maxAngle);
-
-        photo = singleImage;
-
-        if (photo.isNull())
-            return;
-
-        const auto iw = (float) photo.getWidth();
-        const auto ih = (float) photo.getHeight();
-        const float s = sizeFactor * w / iw;
-
-        transform = juce::AffineTransform::translation (-iw / 2.0f, -ih * pivotY)
-                        .scaled (s)
-                        .rotated (angle)
-                        .translated (w / 2.0f, h / 2.0f);
+        PhotoDrawing::drawPhoto (g, currentState != 0 ? onImage : offImage, area, sizeFactor, 0.5f, 0.0f);
+        return;
     }
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (photo, transform, false);
+    const float t = numStates >= 2 ? (float) currentState / (float) (numStates - 1) : 0.5f;
+    const float angle = maxAngle + t * (-maxAngle - maxAngle);
+
+    PhotoDrawing::drawPhoto (g, singleImage, area, sizeFactor, pivotY, angle);
 }
 
 void PhotoToggle::mouseDown (const juce::MouseEvent&)

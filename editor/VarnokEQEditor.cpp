@@ -10,7 +10,8 @@ namespace
     template <typename ParameterType>
     ParameterType* findParameter (VarnokAudioProcessor& processor, const char* paramId)
     {
-        // A missing or differently typed parameter is skipped by every caller.
+        // Null for a missing or differently typed parameter, which every use
+        // then skips.
         return dynamic_cast<ParameterType*> (processor.apvts.getParameter (paramId));
     }
 
@@ -36,14 +37,21 @@ namespace
 VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processorRef (p),
-      responseDisplay (p)
+      responseDisplay (p),
+      lowFreqParameter (findParameter<juce::AudioParameterChoice> (p, ParamIDs::xavLowFreq)),
+      highFreqParameter (findParameter<juce::AudioParameterChoice> (p, ParamIDs::xavHighFreq)),
+      attenSelParameter (findParameter<juce::AudioParameterChoice> (p, ParamIDs::xavAttenSel)),
+      xavEnabledParameter (findParameter<juce::AudioParameterBool> (p, ParamIDs::xavEnabled)),
+      bypassParameter (findParameter<juce::AudioParameterBool> (p, ParamIDs::bypass))
 {
-    // 1-2: the photographs, decoded once and shared through the image cache.
+    // Decoded through the image cache, so a window opened again reuses the
+    // pixels; both knob looks share one photograph.
     faceplateImage = loadPhoto (BinaryData::faceplate_png, BinaryData::faceplate_pngSize);
     knobLAF.setKnobImage (loadPhoto (BinaryData::knob_bw_png, BinaryData::knob_bw_pngSize));
     bwKnobLAF.setKnobImage (loadPhoto (BinaryData::knob_bw_png, BinaryData::knob_bw_pngSize));
 
-    // 3: the knobs.
+    // Vertical drags turn the knobs, which show no value box: the photograph
+    // is the readout.
     for (auto* knob : { &lowBoostKnob, &lowCutKnob, &highBoostKnob, &highCutKnob, &highBwKnob })
     {
         knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
@@ -53,7 +61,7 @@ VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
         addAndMakeVisible (*knob);
     }
 
-    // 4: the knobs follow their parameters through the attachments, which also
+    // The knobs follow their parameters through the attachments, which also
     // give them range, gestures, undo transactions and double-click to default.
     auto& tree = processorRef.apvts;
     lowBoostAttachment  = std::make_unique<SliderAttachment> (tree, ParamIDs::xavLowBoost, lowBoostKnob);
@@ -62,7 +70,8 @@ VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     highBoostAttachment = std::make_unique<SliderAttachment> (tree, ParamIDs::xavHighBoost, highBoostKnob);
     highCutAttachment   = std::make_unique<SliderAttachment> (tree, ParamIDs::xavHighCut, highCutKnob);
 
-    // 5: the levers' photographs and swings.
+    // Each lever turns its photograph about the photograph's centre through
+    // the swing of the real control. Shadow size 0: none is drawn.
     const juce::Colour shadowColour (0xff12181e);
 
     const auto setUpLever = [shadowColour] (PhotoLever& lever, const char* data, int size,
@@ -82,71 +91,62 @@ VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     setUpLever (attenSelLever, BinaryData::atten_sel_png, BinaryData::atten_sel_pngSize, -50.0f, 30.0f);
     setUpLever (powerLever, BinaryData::lever_offon_png, BinaryData::lever_offon_pngSize, -24.0f, 24.0f);
 
-    // 6: the section switch, one photograph per state.
+    // The section switch shows one photograph per state instead of turning one.
     xavEnableToggle.setStateImages (loadPhoto (BinaryData::toggle_off_png, BinaryData::toggle_off_pngSize),
                                     loadPhoto (BinaryData::toggle_in_png, BinaryData::toggle_in_pngSize));
     xavEnableToggle.setSizeFactor (0.95f);
     xavEnableToggle.setShadow (0.0f, shadowColour);
 
-    // 7: the three selectors start where their parameters are and write them
-    // back only when the user moves them.
-    const auto setUpSelector = [this] (PhotoLever& lever, const char* paramId)
+    // Levers and the switch write their parameter only when the user moves
+    // them, with host notification; following the parameter is the timer's
+    // job. A parameter that was not found is skipped.
+    const auto setUpSelector = [this] (PhotoLever& lever, juce::AudioParameterChoice* choice)
     {
         addAndMakeVisible (lever);
 
-        if (auto* choice = findParameter<juce::AudioParameterChoice> (processorRef, paramId))
-            lever.setIndex (choice->getIndex());
-
-        lever.onChange = [this, paramId] (int position)
+        lever.onChange = [choice] (int position)
         {
-            if (auto* choice = findParameter<juce::AudioParameterChoice> (processorRef, paramId))
+            if (choice != nullptr)
                 choice->setValueNotifyingHost (choice->convertTo0to1 ((float) position));
         };
     };
 
-    setUpSelector (lowFreqLever, ParamIDs::xavLowFreq);
-    setUpSelector (highFreqLever, ParamIDs::xavHighFreq);
-    setUpSelector (attenSelLever, ParamIDs::xavAttenSel);
+    setUpSelector (lowFreqLever, lowFreqParameter);
+    setUpSelector (highFreqLever, highFreqParameter);
+    setUpSelector (attenSelLever, attenSelParameter);
 
-    // 8: the section switch.
     addAndMakeVisible (xavEnableToggle);
-
-    if (auto* enabled = findParameter<juce::AudioParameterBool> (processorRef, ParamIDs::xavEnabled))
-        xavEnableToggle.setState (enabled->get() ? 1 : 0);
 
     xavEnableToggle.onChange = [this] (int state)
     {
-        if (auto* enabled = findParameter<juce::AudioParameterBool> (processorRef, ParamIDs::xavEnabled))
-            enabled->setValueNotifyingHost (state == 1 ? 1.0f : 0.0f);
+        if (xavEnabledParameter != nullptr)
+            xavEnabledParameter->setValueNotifyingHost (state == 1 ? 1.0f : 0.0f);
     };
 
-    // 9: the power lever; position 1 is "on", that is, not bypassed.
+    // Position 1 of the power lever is "on", that is, not bypassed.
     addAndMakeVisible (powerLever);
-
-    if (auto* bypass = findParameter<juce::AudioParameterBool> (processorRef, ParamIDs::bypass))
-        powerLever.setIndex (bypass->get() ? 0 : 1);
 
     powerLever.onChange = [this] (int position)
     {
-        if (auto* bypass = findParameter<juce::AudioParameterBool> (processorRef, ParamIDs::bypass))
-            bypass->setValueNotifyingHost (position == 1 ? 0.0f : 1.0f);
+        if (bypassParameter != nullptr)
+            bypassParameter->setValueNotifyingHost (position == 1 ? 0.0f : 1.0f);
 
         // The lamp answers the lever at once, not at the next tick.
         powerLed.setOn (position == 1);
     };
 
-    // 10: the lamp overlaps the selector and the power lever, so clicks must
+    // The lamp overlaps the selector and the power lever, so clicks must
     // pass through it to them.
     powerLed.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (powerLed);
 
-    if (auto* bypass = findParameter<juce::AudioParameterBool> (processorRef, ParamIDs::bypass))
-        powerLed.setOn (! bypass->get());
-
-    // 11
     addAndMakeVisible (responseDisplay);
 
-    // 12: the user preset folder; a failure shows later as an empty list.
+    // The window opens showing the parameters as they are, by the same rule
+    // as the timer, and without writing any of them.
+    followParameters();
+
+    // The user preset folder; a failure shows later as an empty list.
     presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                        .getChildFile ("Brimlex")
                        .getChildFile ("ZEV-4")
@@ -154,14 +154,15 @@ VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     presetFolder.createDirectory();
     refreshUserPresetList();
 
-    // 13-16: size, resizing and its limits. The opening size is not quite at
-    // the fixed ratio; the ratio applies from the first resize on.
+    // The opening size is not quite at the fixed ratio; the ratio applies
+    // from the first resize on. Setting it lays the controls out.
     setSize (917, 434);
     setResizable (true, true);
     setResizeLimits (621, 294, referenceWidth, referenceHeight);
     getConstrainer()->setFixedAspectRatio ((double) referenceWidth / (double) referenceHeight);
 
-    // 17: the pull-back of levers, switch and lamp.
+    // Keeps levers, switch and lamp in step with automation, presets, undo
+    // and restored states, and closes an undo transaction at every tick.
     startTimerHz (24);
 }
 
@@ -251,34 +252,40 @@ void VarnokEQEditor::timerCallback()
     // that lands between ticks is undone on its own.
     processorRef.undoManager.beginNewTransaction();
 
-    // The pull-back only moves controls: it never calls onChange and never
-    // writes a parameter, so following the host cannot echo back to it.
-    const auto pullSelector = [this] (PhotoLever& lever, const char* paramId)
-    {
-        if (auto* choice = findParameter<juce::AudioParameterChoice> (processorRef, paramId))
-        {
-            const int n = choice->getIndex();
+    followParameters();
+}
 
-            if (n != lever.getIndex())
-                lever.setIndex (n);
-        }
+void VarnokEQEditor::followParameters()
+{
+    // Only moves controls: it never calls onChange and never writes a
+    // parameter, so following the host cannot echo back to it. The controls
+    // clamp what they are given and repaint only on a change.
+    const auto followSelector = [] (PhotoLever& lever, const juce::AudioParameterChoice* choice)
+    {
+        if (choice == nullptr)
+            return;
+
+        const int n = choice->getIndex();
+
+        if (n != lever.getIndex())
+            lever.setIndex (n);
     };
 
-    pullSelector (lowFreqLever, ParamIDs::xavLowFreq);
-    pullSelector (highFreqLever, ParamIDs::xavHighFreq);
-    pullSelector (attenSelLever, ParamIDs::xavAttenSel);
+    followSelector (lowFreqLever, lowFreqParameter);
+    followSelector (highFreqLever, highFreqParameter);
+    followSelector (attenSelLever, attenSelParameter);
 
-    if (auto* enabled = findParameter<juce::AudioParameterBool> (processorRef, ParamIDs::xavEnabled))
+    if (xavEnabledParameter != nullptr)
     {
-        const int n = enabled->get() ? 1 : 0;
+        const int n = xavEnabledParameter->get() ? 1 : 0;
 
         if (n != xavEnableToggle.getState())
             xavEnableToggle.setState (n);
     }
 
-    if (auto* bypass = findParameter<juce::AudioParameterBool> (processorRef, ParamIDs::bypass))
+    if (bypassParameter != nullptr)
     {
-        const bool bypassed = bypass->get();
+        const bool bypassed = bypassParameter->get();
         const int n = bypassed ? 0 : 1;
 
         if (n != powerLever.getIndex())

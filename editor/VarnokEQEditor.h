@@ -93,5 +93,18 @@ public:
                                       highBoostAttachment, highCutAttachment;
 
 private:
+    // Moves the levers, the switch and the lamp to the parameters' values.
+    void followParameters();
+
+    // The parameters behind the levers and the switch, looked up once: the
+    // tree keeps its parameter objects for the processor's life, which
+    // outlasts the window. Null when missing or of another type, and then
+    // skipped.
+    juce::AudioParameterChoice* const lowFreqParameter;
+    juce::AudioParameterChoice* const highFreqParameter;
+    juce::AudioParameterChoice* const attenSelParameter;
+    juce::AudioParameterBool* const xavEnabledParameter;
+    juce::AudioParameterBool* const bypassParameter;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnokEQEditor)
 };
