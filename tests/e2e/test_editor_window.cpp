@@ -42,15 +42,18 @@ namespace
 
     struct Screenshot
     {
-        juce::Image image;
+        juce::Image image;   // null when the tool wrote no picture
         juce::String output;
+        int exitCode = -1;
     };
 
-    // Runs the host tool on the test bundle: processes a little audio with
-    // the given settings, opens the plug-in's window, asks for a size, grabs.
-    Screenshot screenshotThroughHostTool (const juce::StringArray& settings, juce::Point<int> size)
+    // Runs the host tool on the test bundle, on an X server of its own with a
+    // screen of the given size: processes a little audio with the given
+    // settings, opens the plug-in's window, asks for a size, grabs.
+    Screenshot screenshotThroughHostTool (const juce::StringArray& settings, juce::Point<int> size,
+                                          const juce::String& screen = "1920x1080x24")
     {
-        PrivateXServer x;
+        PrivateXServer x (screen);
         EXPECT_TRUE (x.getDisplay().isNotEmpty()) << "Xvfb did not start";
         if (x.getDisplay().isEmpty())
             return {};
@@ -73,7 +76,7 @@ namespace
         EXPECT_TRUE (tool.start (args)) << hostTool().getFullPathName();
         result.output = tool.readAllProcessOutput();
         EXPECT_TRUE (tool.waitForProcessToFinish (60000));
-        EXPECT_EQ (tool.getExitCode(), 0u) << result.output;
+        result.exitCode = (int) tool.getExitCode();
 
         result.image = juce::ImageFileFormat::loadFrom (png);
 
@@ -213,6 +216,7 @@ namespace
 TEST (EditorWindowThroughHost, OpensAtItsOpeningSizeShowingFaceplateControlsAndCurve)
 {
     const auto shot = screenshotThroughHostTool (screenshotSettings, {});
+    EXPECT_EQ (shot.exitCode, 0) << shot.output;
     EXPECT_TRUE (shot.output.contains ("Editor:    917 x 434")) << shot.output;
     checkWindow (shot.image, screenshotSettings, 917, 434);
 }
@@ -222,8 +226,59 @@ TEST (EditorWindowThroughHost, GrowsToItsLargestSizeWhenTheHostAsksForMore)
     // The host asks for more than the largest size; the plug-in holds it to
     // 1480 x 701.
     const auto shot = screenshotThroughHostTool (screenshotSettings, { 2000, 1000 });
+    EXPECT_EQ (shot.exitCode, 0) << shot.output;
     EXPECT_TRUE (shot.output.contains ("Editor:    1480 x 701")) << shot.output;
     checkWindow (shot.image, screenshotSettings, 1480, 701);
+}
+
+TEST (EditorWindowThroughHost, ScreenshotOfAWindowThatDoesNotFitOnTheScreenFailsAndWritesNothing)
+{
+    // X hands back only the part of a window that is on the screen; the tool
+    // must not pass that off as the whole window.
+    struct Case
+    {
+        const char* screen;
+        const char* named;   // as the tool's message names it
+        bool fits;
+    };
+
+    const Case cases[] = {
+        { "1280x1024x24", "1280 x 1024", false },
+        { "1479x1024x24", "1479 x 1024", false },   // one column short
+        { "1480x700x24", "1480 x 700", false },     // one row short
+        { "1480x701x24", "1480 x 701", true },      // exactly the window
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.screen);
+        const auto shot = screenshotThroughHostTool ({}, { 1480, 701 }, c.screen);
+
+        if (c.fits)
+        {
+            EXPECT_EQ (shot.exitCode, 0) << shot.output;
+            EXPECT_EQ (shot.image.getWidth(), 1480);
+            EXPECT_EQ (shot.image.getHeight(), 701);
+        }
+        else
+        {
+            EXPECT_NE (shot.exitCode, 0) << shot.output;
+            EXPECT_FALSE (shot.image.isValid()) << "a picture was written";
+            EXPECT_TRUE (shot.output.contains ("does not fit on the " + juce::String (c.named) + " screen")) << shot.output;
+        }
+    }
+}
+
+TEST (EditorWindowThroughHost, ScreenGrabRefusesAnAreaReachingPastTheScreen)
+{
+    const auto screen = zev4host::screenArea();
+    ASSERT_FALSE (screen.isEmpty());
+
+    const auto width = [] (const juce::Image& image) { return image.isValid() ? image.getWidth() : 0; };
+    EXPECT_EQ (width (zev4host::grabScreenArea ({ screen.getRight() - 10, screen.getBottom() - 10, 10, 10 })), 10);
+    EXPECT_EQ (width (zev4host::grabScreenArea ({ screen.getRight() - 10, 0, 11, 10 })), 0);
+    EXPECT_EQ (width (zev4host::grabScreenArea ({ 0, screen.getBottom() - 10, 10, 11 })), 0);
+    EXPECT_EQ (width (zev4host::grabScreenArea ({ -1, 0, 10, 10 })), 0);
 }
 
 TEST (EditorWindowThroughHost, HostResizesStayWithinTheLimitsAtTheFixedRatio)

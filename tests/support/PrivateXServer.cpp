@@ -37,10 +37,10 @@ namespace zev4test
         };
     }
 
-    PrivateXServer::PrivateXServer()
+    PrivateXServer::PrivateXServer (const juce::String& screen)
     {
         if (! server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp",
-                                                "-screen", "0", "1920x1080x24" },
+                                                "-screen", "0", screen },
                             juce::ChildProcess::wantStdOut))
             return;
 

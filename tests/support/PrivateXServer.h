@@ -10,7 +10,8 @@ namespace zev4test
     class PrivateXServer
     {
     public:
-        PrivateXServer();
+        // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH for its one screen.
+        explicit PrivateXServer (const juce::String& screen = "1920x1080x24");
         ~PrivateXServer();
 
         // ":<n>", or empty when the server could not be started.

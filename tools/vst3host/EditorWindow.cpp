@@ -58,6 +58,18 @@ namespace zev4host
         return grabScreenArea (getScreenBounds());
     }
 
+    juce::Rectangle<int> screenArea()
+    {
+        Display* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return {};
+
+        const int screen = DefaultScreen (display);
+        const juce::Rectangle<int> area (DisplayWidth (display, screen), DisplayHeight (display, screen));
+        XCloseDisplay (display);
+        return area;
+    }
+
     juce::Image grabScreenArea (juce::Rectangle<int> area)
     {
         // A connection of our own: JUCE's is not ours to share.
@@ -66,12 +78,11 @@ namespace zev4host
             return {};
 
         const int screen = DefaultScreen (display);
-        const auto screenArea = juce::Rectangle<int> (DisplayWidth (display, screen), DisplayHeight (display, screen));
-        area = area.getIntersection (screenArea);
+        const juce::Rectangle<int> wholeScreen (DisplayWidth (display, screen), DisplayHeight (display, screen));
 
         juce::Image result;
 
-        if (! area.isEmpty())
+        if (! area.isEmpty() && wholeScreen.contains (area))
         {
             XSync (display, False);
 

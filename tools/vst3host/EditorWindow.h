@@ -40,8 +40,12 @@ namespace zev4host
         JUCE_DECLARE_NON_COPYABLE (EditorWindow)
     };
 
-    // Reads an area of the screen of $DISPLAY as an RGB image (null when there
-    // is no display or the area is off the screen).
+    // The whole screen of $DISPLAY (empty when there is no display).
+    juce::Rectangle<int> screenArea();
+
+    // Reads an area of the screen of $DISPLAY as an RGB image. Null when
+    // there is no display or the area is not wholly on the screen: a picture
+    // of part of the area would pass for the whole of it.
     juce::Image grabScreenArea (juce::Rectangle<int> area);
 
     bool writePng (const juce::Image& image, const juce::File& file);

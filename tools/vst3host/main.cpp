@@ -27,7 +27,7 @@ namespace
             "  --load-state FILE      restore a saved state before processing\n"
             "  --save-state FILE      save the state after processing\n"
             "  --show-editor S        open the plug-in's window for S seconds after processing\n"
-            "  --screenshot FILE.png  open the plug-in's window and save what it shows\n"
+            "  --screenshot FILE.png  open the plug-in's window and save what it shows (it must fit on the screen)\n"
             "  --editor-size WxH      ask the plug-in's window for this size first\n"
             "  --quiet                print nothing but errors\n";
     }
@@ -212,6 +212,21 @@ namespace
 
             if (screenshot != juce::File())
             {
+                // X hands back only what is on the screen: a window reaching
+                // past its edge would be written cropped.
+                const auto bounds = window.getScreenBounds();
+                const auto screen = zev4host::screenArea();
+
+                if (! screen.isEmpty() && ! screen.contains (bounds))
+                {
+                    std::cerr << "cannot grab the window: at " << bounds.getWidth() << " x " << bounds.getHeight()
+                              << " (from " << bounds.getX() << ", " << bounds.getY() << ") it does not fit on the "
+                              << screen.getWidth() << " x " << screen.getHeight() << " screen of DISPLAY "
+                              << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})
+                              << "; use a larger screen (for example xvfb-run -s \"-screen 0 1920x1080x24\")\n";
+                    return 1;
+                }
+
                 if (! zev4host::writePng (window.grab(), screenshot))
                 {
                     std::cerr << "cannot grab the window into " << screenshot.getFullPathName()
