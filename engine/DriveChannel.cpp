@@ -1,11 +1,11 @@
 #include "engine/DriveChannel.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
     // DC blocker that scales the whole difference equation (stages A, C, E).
     inline double dcScaled (double v, double& x1, double& y1, double r) noexcept
     {
@@ -43,8 +43,8 @@ namespace
 
 void DriveChannel::setSampleRate (double rate) noexcept
 {
-    const auto pole = [rate] (double f) { return std::exp (-twoPi * f / rate); };
-    const double leaky = 1.0 - twoPi * 5.0 / rate;
+    const auto pole = [rate] (double f) { return std::exp (-juce::MathConstants<double>::twoPi * f / rate); };
+    const double leaky = 1.0 - juce::MathConstants<double>::twoPi * 5.0 / rate;
 
     inDcCoeff = pole (18.0);
     inLpCoeff = 1.0 - pole (30000.0);

@@ -1,5 +1,7 @@
 #include "engine/Sections.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,11 +9,9 @@
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
     double guardedW0 (double sampleRate, double f0) noexcept
     {
-        return twoPi * std::min (f0, maxCentreFraction * sampleRate) / sampleRate;
+        return juce::MathConstants<double>::twoPi * std::min (f0, maxCentreFraction * sampleRate) / sampleRate;
     }
 
     double clamp01 (double v) noexcept { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
