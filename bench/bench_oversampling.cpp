@@ -29,8 +29,8 @@ namespace
 
         // A working setting: both sections and the drive doing something.
         const std::pair<const char*, float> settings[] = {
-            { "xav_low_boost", 4.0f }, { "xav_high_boost", 5.0f }, { "xav_high_cut", 2.0f },
-            { "vux_mid1_boost", 3.0f }, { "vux_low_dip", 2.0f }, { "drive", 0.5f },
+            { ParamIDs::xavLowBoost, 4.0f }, { ParamIDs::xavHighBoost, 5.0f }, { ParamIDs::xavHighCut, 2.0f },
+            { ParamIDs::vuxMid1Boost, 3.0f }, { ParamIDs::vuxLowDip, 2.0f }, { ParamIDs::drive, 0.5f },
         };
         for (auto [id, value] : settings)
         {

@@ -1,11 +1,11 @@
 #include "engine/DriveChannel.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
     // DC blocker that scales the whole difference equation (stages A, C, E).
     inline double dcScaled (double v, double& x1, double& y1, double r) noexcept
     {
@@ -43,8 +43,8 @@ namespace
 
 void DriveChannel::setSampleRate (double rate) noexcept
 {
-    const auto pole = [rate] (double f) { return std::exp (-twoPi * f / rate); };
-    const double leaky = 1.0 - twoPi * 5.0 / rate;
+    const auto pole = [rate] (double f) { return std::exp (-juce::MathConstants<double>::twoPi * f / rate); };
+    const double leaky = 1.0 - juce::MathConstants<double>::twoPi * 5.0 / rate;
 
     inDcCoeff = pole (18.0);
     inLpCoeff = 1.0 - pole (30000.0);
@@ -129,30 +129,39 @@ namespace
 DrivePair::Cell::Cell (const DriveChannel& l, const DriveChannel& r, double DriveChannel::* biasField,
                        double DriveChannel::* envField, double DriveChannel::* lpField, double DriveChannel::* dcField) noexcept
 {
+    // saturatorCell, with e = envCoeff, b = bias, L = lpCoeff, R = dcCoeff:
+    //   env' = e env + (1 - e) s
+    //   t    = tanh ((env' b + s) (b + 1)) / (b + 1)
+    //   lp'  = lp + (b 0.02 env' + t - lp) L
+    //   out  = R (dcY1 + lp' - dcX1)
+    // With env' written out, tanh's argument is e b (b + 1) env + ((1 - e) b + 1) (b + 1) s;
+    // lp' and out are each split into a part known before the tanh and the tanh's share.
     const Lanes bias = both (l, r, biasField);
     const Lanes lpCoeff = both (l, r, lpField);
     envCoeff = both (l, r, envField);
-    envFromInput = 1.0 - envCoeff;
-    argumentFromEnv = 2.0 * envCoeff * bias * (bias + 1.0);
-    argumentFromInput = 2.0 * (envFromInput * bias + 1.0) * (bias + 1.0);
-    lpKeep = 1.0 - lpCoeff;
-    lpFromEnv = lpCoeff * bias * 0.02;
-    lpFromTanh = lpCoeff / (bias + 1.0);
-    dcCoeff = both (l, r, dcField);
-    outFromTanh = dcCoeff * lpFromTanh;
+    envFromInput = 1.0 - envCoeff;                                        // 1 - e
+    argumentFromEnv = 2.0 * envCoeff * bias * (bias + 1.0);               // e b (b + 1), doubled for tanhOfHalf
+    argumentFromInput = 2.0 * (envFromInput * bias + 1.0) * (bias + 1.0); // ((1 - e) b + 1) (b + 1), doubled
+    lpKeep = 1.0 - lpCoeff;                                               // lp' = (1 - L) lp
+    lpFromEnv = lpCoeff * bias * 0.02;                                    //       + L b 0.02 env'
+    lpFromTanh = lpCoeff / (bias + 1.0);                                  //       + L / (b + 1) tanh (...)
+    dcCoeff = both (l, r, dcField);                                       // R
+    outFromTanh = dcCoeff * lpFromTanh;                                   // out's share of the tanh: R L / (b + 1)
 }
 
 DrivePair::Shaper::Shaper (const DriveChannel& l, const DriveChannel& r, double DriveChannel::* asymField,
                            double DriveChannel::* cubicField, double DriveChannel::* squareField,
                            double DriveChannel::* dcField) noexcept
 {
+    // shaper (a, c, k, q) = tanh (a s) / s + 0.5 sign c q a^2 + 0.25 k a^3,
+    // with s = 1 + c for a >= 0 and s = 1 - 0.5 c for a < 0.
     const Lanes c = both (l, r, asymField);
-    twiceScalePositive = 2.0 * (1.0 + c);
-    twiceScaleNegative = 2.0 * (1.0 - 0.5 * c);
-    inverseScalePositive = 1.0 / (1.0 + c);
-    inverseScaleNegative = 1.0 / (1.0 - 0.5 * c);
-    evenAmount = 0.5 * c * both (l, r, squareField);
-    cubicAmount = 0.25 * both (l, r, cubicField);
+    twiceScalePositive = 2.0 * (1.0 + c);             // tanh (a s) as tanhOfHalf (2 s a), a >= 0
+    twiceScaleNegative = 2.0 * (1.0 - 0.5 * c);       // the same, a < 0
+    inverseScalePositive = 1.0 / (1.0 + c);           // the division by s, a >= 0
+    inverseScaleNegative = 1.0 / (1.0 - 0.5 * c);     // the same, a < 0
+    evenAmount = 0.5 * c * both (l, r, squareField);  // 0.5 c q of the a^2 term; process gives it the sign
+    cubicAmount = 0.25 * both (l, r, cubicField);     // 0.25 k of the a^3 term
     dcCoeff = both (l, r, dcField);
 }
 
@@ -165,10 +174,13 @@ DrivePair::DrivePair (const DriveChannel& l, const DriveChannel& r) noexcept
       feedbackAmount (both (l, r, &DriveChannel::feedbackAmount)),
       posGain (both (l, r, &DriveChannel::posGain)),
       negGain (both (l, r, &DriveChannel::negGain)),
+      // m = (1 - evenCut) (P + N) / 2 + (P - N) / 2 = (1 - evenCut / 2) P - (evenCut / 2) N
       fromP (1.0 - 0.5 * both (l, r, &DriveChannel::evenCut)),
       fromN (-0.5 * both (l, r, &DriveChannel::evenCut)),
       clipGain (both (l, r, &DriveChannel::clipGain)),
+      // tanh (clipSoftness v) with v = yC clipGain, as tanhOfHalf (2 clipGain clipSoftness yC)
       clipArgument (2.0 * clipGain * both (l, r, &DriveChannel::clipSoftness)),
+      // that tanh divided by clipSoftness
       clipOutput (1.0 / both (l, r, &DriveChannel::clipSoftness)),
       clipDcCoeff (both (l, r, &DriveChannel::clipDcCoeff)),
       outputScale (both (l, r, &DriveChannel::outputScale)),

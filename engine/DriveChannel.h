@@ -37,7 +37,9 @@ struct DriveChannel
 // arithmetic around each tanh regrouped so that the feedback loop (shapers,
 // middle stage, clipper, output stage, back to the shapers) waits only on
 // the tanh calls themselves. Constant factors are combined once per block
-// and divisions by constants become multiplications by their reciprocals.
+// and divisions by constants become multiplications by their reciprocals;
+// where the constructors combine them, each says which formula of
+// DriveChannel::processSample (and its saturatorCell and shaper) it folds.
 // The states are the same quantities as DriveChannel's; every value agrees
 // with the one-channel code to within rounding.
 struct DrivePair
@@ -64,6 +66,7 @@ struct DrivePair
         const Lanes square = 0.04 * v * lanes::abs (v);
         const Lanes clipped = lanes::tanhOfHalf (yC * clipArgument);
         const Lanes w = square + clipped * clipOutput;
+        // dcLeaky (w) = clipDcCoeff y1 + (w - x1), with w's tanh term added last.
         const Lanes yD = (clipDcCoeff * clipDcY1 - clipDcX1 + square) + clipped * clipOutput;
         clipDcX1 = w;
         clipDcY1 = yD;
@@ -123,6 +126,7 @@ struct DrivePair
             const Lanes polynomial = even * a * a + cubicAmount * a * a * a;
 
             const Lanes p = t * inverseScale + polynomial;
+            // dcLeaky (p) = dcCoeff y1 + (p - x1), with p's tanh term added last.
             const Lanes result = (dcCoeff * dcY1 - dcX1 + polynomial) + t * inverseScale;
             dcX1 = p;
             dcY1 = result;

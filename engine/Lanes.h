@@ -2,6 +2,14 @@
 
 #include <cstdint>
 
+// The lane tanh below needs strict IEEE arithmetic, which fast-math gives up:
+// adding and subtracting roundingShift rounds to an integer only while both
+// steps are kept, the split of ln 2 into ln2Hi and ln2Lo keeps its precision
+// only in the written order, and NaN and infinities must pass through.
+#ifdef __FAST_MATH__
+ #error "engine/Lanes.h needs strict IEEE arithmetic: build without -ffast-math"
+#endif
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -62,9 +70,9 @@ namespace lanes
     inline Lanes tanhOfHalf (Lanes y) noexcept
     {
         // Constants as whole vectors: one load each, no broadcast in the loop.
-        constexpr Lanes log2e = splat (1.4426950408889634074);
-        constexpr Lanes ln2Hi = splat (6.93147180369123816490e-01); // trailing zeros: k * ln2Hi is exact
-        constexpr Lanes ln2Lo = splat (1.90821492927058770002e-10);
+        constexpr Lanes log2e = splat (1.4426950408889634074);      // 1 / ln 2: k = round (t / ln 2)
+        constexpr Lanes ln2Hi = splat (6.93147180369123816490e-01); // ln 2 with trailing zeros: k * ln2Hi is exact
+        constexpr Lanes ln2Lo = splat (1.90821492927058770002e-10); // ln 2 - ln2Hi: r = t - k ln 2
         constexpr Lanes roundingShift = splat (6755399441055744.0); // 1.5 * 2^52: adding it rounds to an integer
         constexpr Lanes limit = splat (40.0);
         constexpr Lanes one = splat (1.0), two = splat (2.0);
@@ -72,7 +80,7 @@ namespace lanes
         constexpr Lanes c3 = splat (1.0 / 120.0), c4 = splat (1.0 / 720.0), c5 = splat (1.0 / 5040.0);
         constexpr Lanes c6 = splat (1.0 / 40320.0), c7 = splat (1.0 / 362880.0), c8 = splat (1.0 / 3628800.0);
         constexpr Lanes c9 = splat (1.0 / 39916800.0), c10 = splat (1.0 / 479001600.0), c11 = splat (1.0 / 6227020800.0);
-        constexpr LaneUBits exponentBias = { 1023u, 1023u };
+        constexpr LaneUBits exponentBias = { 1023u, 1023u };        // the stored exponent of 2^0
 
         // tanh is exactly 1.0 in double long before 2|x| = 40; NaN passes.
         const Lanes t = minimum (limit, abs (y));

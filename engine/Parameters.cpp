@@ -1,34 +1,34 @@
 #include "engine/Parameters.h"
 
+// Compile-time constants, so the list below is filled before any code runs.
 namespace ParamIDs
 {
-    const char* const xavEnabled    = "xav_enabled";
-    const char* const xavLowFreq    = "xav_low_freq";
-    const char* const xavLowBoost   = "xav_low_boost";
-    const char* const xavLowCut     = "xav_low_cut";
-    const char* const xavHighFreq   = "xav_high_freq";
-    const char* const xavAttenSel   = "xav_atten_sel";
-    const char* const xavHighBw     = "xav_high_bw";
-    const char* const xavHighBoost  = "xav_high_boost";
-    const char* const xavHighCut    = "xav_high_cut";
-    const char* const vuxEnabled    = "vux_enabled";
-    const char* const vuxLowDipFreq = "vux_low_dip_freq";
-    const char* const vuxLowDip     = "vux_low_dip";
-    const char* const vuxMid1Freq   = "vux_mid1_freq";
-    const char* const vuxMid1Boost  = "vux_mid1_boost";
-    const char* const vuxMid2Freq   = "vux_mid2_freq";
-    const char* const vuxMid2Boost  = "vux_mid2_boost";
-    const char* const vuxHiDipFreq  = "vux_hi_dip_freq";
-    const char* const vuxHiDip      = "vux_hi_dip";
-    const char* const outputGain    = "output_gain";
-    const char* const drive         = "drive";
-    const char* const bypass        = "bypass";
+    constexpr const char* xavEnabled    = "xav_enabled";
+    constexpr const char* xavLowFreq    = "xav_low_freq";
+    constexpr const char* xavLowBoost   = "xav_low_boost";
+    constexpr const char* xavLowCut     = "xav_low_cut";
+    constexpr const char* xavHighFreq   = "xav_high_freq";
+    constexpr const char* xavAttenSel   = "xav_atten_sel";
+    constexpr const char* xavHighBw     = "xav_high_bw";
+    constexpr const char* xavHighBoost  = "xav_high_boost";
+    constexpr const char* xavHighCut    = "xav_high_cut";
+    constexpr const char* vuxEnabled    = "vux_enabled";
+    constexpr const char* vuxLowDipFreq = "vux_low_dip_freq";
+    constexpr const char* vuxLowDip     = "vux_low_dip";
+    constexpr const char* vuxMid1Freq   = "vux_mid1_freq";
+    constexpr const char* vuxMid1Boost  = "vux_mid1_boost";
+    constexpr const char* vuxMid2Freq   = "vux_mid2_freq";
+    constexpr const char* vuxMid2Boost  = "vux_mid2_boost";
+    constexpr const char* vuxHiDipFreq  = "vux_hi_dip_freq";
+    constexpr const char* vuxHiDip      = "vux_hi_dip";
+    constexpr const char* outputGain    = "output_gain";
+    constexpr const char* drive         = "drive";
+    constexpr const char* bypass        = "bypass";
 
-    const char* const all[21] = {
-        "xav_enabled", "xav_low_freq", "xav_low_boost", "xav_low_cut", "xav_high_freq",
-        "xav_atten_sel", "xav_high_bw", "xav_high_boost", "xav_high_cut", "vux_enabled",
-        "vux_low_dip_freq", "vux_low_dip", "vux_mid1_freq", "vux_mid1_boost", "vux_mid2_freq",
-        "vux_mid2_boost", "vux_hi_dip_freq", "vux_hi_dip", "output_gain", "drive", "bypass"
+    constexpr const char* all[21] = {
+        xavEnabled, xavLowFreq, xavLowBoost, xavLowCut, xavHighFreq, xavAttenSel, xavHighBw,
+        xavHighBoost, xavHighCut, vuxEnabled, vuxLowDipFreq, vuxLowDip, vuxMid1Freq, vuxMid1Boost,
+        vuxMid2Freq, vuxMid2Boost, vuxHiDipFreq, vuxHiDip, outputGain, drive, bypass
     };
 }
 

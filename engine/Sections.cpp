@@ -1,18 +1,30 @@
 #include "engine/Sections.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
     double guardedW0 (double sampleRate, double f0) noexcept
     {
-        return twoPi * std::min (f0, maxCentreFraction * sampleRate) / sampleRate;
+        return juce::MathConstants<double>::twoPi * std::min (f0, maxCentreFraction * sampleRate) / sampleRate;
     }
 
     double clamp01 (double v) noexcept { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+    // Inputs that agree bit for bit give the same design bit for bit. Compared
+    // whole, so an input added to a section's DesignInputs is compared too.
+    template <typename Inputs>
+    bool sameBits (const Inputs& a, const Inputs& b) noexcept
+    {
+        static_assert (std::is_trivially_copyable_v<Inputs> && sizeof (Inputs) % sizeof (double) == 0,
+                       "design inputs are plain doubles, without padding");
+        return std::memcmp (&a, &b, sizeof (Inputs)) == 0;
+    }
 }
 
 void Biquad::setLowShelf (double sampleRate, double f0, double A, double oneOverSMinusOne) noexcept
@@ -61,12 +73,12 @@ void Biquad::setPeak (double sampleRate, double f0, double A, double Q) noexcept
     a2 = (1.0 - K / (Q * A) + K2) / a0;
 }
 
-void XavChannel::updateCoefficients() noexcept
+void XavChannel::design (const DesignInputs& in) noexcept
 {
-    const double b = clamp01 (lowBoost / 10.0);
-    const double c = clamp01 (lowCut / 10.0);
-    const double h = clamp01 (highBoost / 10.0);
-    const double k = clamp01 (highCut / 10.0);
+    const double b = clamp01 (in.lowBoost / 10.0);
+    const double c = clamp01 (in.lowCut / 10.0);
+    const double h = clamp01 (in.highBoost / 10.0);
+    const double k = clamp01 (in.highCut / 10.0);
 
     const auto boostA = [] (double g) { return std::pow (10.0, g / 40.0); };
     const auto cutA   = [] (double g) { return std::pow (10.0, -g / 40.0); };
@@ -74,55 +86,54 @@ void XavChannel::updateCoefficients() noexcept
     if (const double g = 8.74 * b; g <= 0.01)
         lowShelf.setIdentity();
     else
-        lowShelf.setLowShelf (sampleRate, lowFreq / 100.0 * 477.0, boostA (g), 0.5455950540958268);
+        lowShelf.setLowShelf (in.sampleRate, in.lowFreq / 100.0 * 477.0, boostA (g), 0.5455950540958268);
 
     if (const double g = 18.57 * c * (1.0 - b); g <= 0.01)
         lowCutShelf.setIdentity();
     else
-        lowCutShelf.setLowShelf (sampleRate, lowFreq / 100.0 * 337.0, cutA (g), 0.9841269841269842);
+        lowCutShelf.setLowShelf (in.sampleRate, in.lowFreq / 100.0 * 337.0, cutA (g), 0.9841269841269842);
 
     if (const double g = 6.63 * b * c; g <= 0.01)
         interactionDip.setIdentity();
     else
-        interactionDip.setPeak (sampleRate, lowFreq / 100.0 * 775.0, cutA (g), 0.757);
+        interactionDip.setPeak (in.sampleRate, in.lowFreq / 100.0 * 775.0, cutA (g), 0.757);
 
     if (const double g = 7.7 * h; g <= 0.01)
         highShelf.setIdentity();
     else
     {
-        const double S = (1.0 - highBw) * 0.3 + 0.6;
-        highShelf.setHighShelf (sampleRate, 0.2255 * highFreq, boostA (g), 1.0 / S - 1.0);
+        const double S = (1.0 - in.highBw) * 0.3 + 0.6;
+        highShelf.setHighShelf (in.sampleRate, 0.2255 * in.highFreq, boostA (g), 1.0 / S - 1.0);
     }
 
     if (const double g = 18.8 * k; g <= 0.01)
         highCutShelf.setIdentity();
     else
-        highCutShelf.setHighShelf (sampleRate, 0.535 * attenFreq, cutA (g), 1.0703933747412009);
+        highCutShelf.setHighShelf (in.sampleRate, 0.535 * in.attenFreq, cutA (g), 1.0703933747412009);
 }
 
-void VuxChannel::updateCoefficients() noexcept
+void VuxChannel::design (const DesignInputs& in) noexcept
 {
-    const auto design = [this] (Biquad& f, double f0, double g, bool dip, double Q)
+    const auto peak = [&in] (Biquad& f, double f0, double g, bool dip, double Q)
     {
         if (std::abs (g) < 0.01)
             f.setIdentity();
         else
-            f.setPeak (sampleRate, f0, std::pow (10.0, (dip ? -g : g) / 40.0), Q);
+            f.setPeak (in.sampleRate, f0, std::pow (10.0, (dip ? -g : g) / 40.0), Q);
     };
 
-    design (lowDipFilter, lowDipFreq, lowDip,    true,  2.0);
-    design (mid1Filter,   mid1Freq,   mid1Boost, false, 1.4);
-    design (mid2Filter,   mid2Freq,   mid2Boost, false, 1.4);
-    design (hiDipFilter,  hiDipFreq,  hiDip,     true,  2.5);
+    peak (lowDipFilter, in.lowDipFreq, in.lowDip,    true,  2.0);
+    peak (mid1Filter,   in.mid1Freq,   in.mid1Boost, false, 1.4);
+    peak (mid2Filter,   in.mid2Freq,   in.mid2Boost, false, 1.4);
+    peak (hiDipFilter,  in.hiDipFreq,  in.hiDip,     true,  2.5);
 }
 
 void XavChannel::updateCoefficientsLike (const XavChannel& d) noexcept
 {
-    if (lowFreq != d.lowFreq || lowBoost != d.lowBoost || lowCut != d.lowCut || highFreq != d.highFreq
-        || attenFreq != d.attenFreq || highBoost != d.highBoost || highCut != d.highCut || highBw != d.highBw
-        || sampleRate != d.sampleRate)
+    const auto inputs = designInputs();
+    if (! sameBits (inputs, d.designInputs()))
     {
-        updateCoefficients();
+        design (inputs);
         return;
     }
 
@@ -135,11 +146,10 @@ void XavChannel::updateCoefficientsLike (const XavChannel& d) noexcept
 
 void VuxChannel::updateCoefficientsLike (const VuxChannel& d) noexcept
 {
-    if (lowDipFreq != d.lowDipFreq || mid1Freq != d.mid1Freq || mid1Boost != d.mid1Boost || mid2Freq != d.mid2Freq
-        || mid2Boost != d.mid2Boost || hiDipFreq != d.hiDipFreq || hiDip != d.hiDip || lowDip != d.lowDip
-        || sampleRate != d.sampleRate)
+    const auto inputs = designInputs();
+    if (! sameBits (inputs, d.designInputs()))
     {
-        updateCoefficients();
+        design (inputs);
         return;
     }
 

@@ -49,11 +49,24 @@ struct XavChannel
     double highBw = 0.0;
     double sampleRate = 44100.0;
 
-    void updateCoefficients() noexcept;
+    // Everything a design is made from, as one value: the design reads its
+    // settings from it alone, and the second channel of a section compares it
+    // whole, so no setting can be designed from without being compared.
+    struct DesignInputs
+    {
+        double lowFreq, lowBoost, lowCut, highFreq, attenFreq, highBoost, highCut, highBw, sampleRate;
+    };
+
+    DesignInputs designInputs() const noexcept
+    {
+        return { lowFreq, lowBoost, lowCut, highFreq, attenFreq, highBoost, highCut, highBw, sampleRate };
+    }
+
+    void updateCoefficients() noexcept { design (designInputs()); }
 
     // Both channels of a section always hold the same settings, so the second
     // one takes the first one's fresh design instead of computing it again;
-    // it designs for itself whenever any setting or the rate differs.
+    // it designs for itself whenever its design inputs differ.
     void updateCoefficientsLike (const XavChannel& designed) noexcept;
 
     double processSample (double x) noexcept
@@ -70,6 +83,9 @@ struct XavChannel
         for (auto* f : { &lowShelf, &lowCutShelf, &interactionDip, &highShelf, &highCutShelf })
             f->clearState();
     }
+
+private:
+    void design (const DesignInputs&) noexcept; // writes the five filters' coefficients
 };
 
 struct VuxChannel
@@ -85,8 +101,19 @@ struct VuxChannel
     double lowDip = 0.0;
     double sampleRate = 44100.0;
 
-    void updateCoefficients() noexcept;
-    void updateCoefficientsLike (const VuxChannel& designed) noexcept; // as XavChannel's
+    // As XavChannel's.
+    struct DesignInputs
+    {
+        double lowDipFreq, mid1Freq, mid1Boost, mid2Freq, mid2Boost, hiDipFreq, hiDip, lowDip, sampleRate;
+    };
+
+    DesignInputs designInputs() const noexcept
+    {
+        return { lowDipFreq, mid1Freq, mid1Boost, mid2Freq, mid2Boost, hiDipFreq, hiDip, lowDip, sampleRate };
+    }
+
+    void updateCoefficients() noexcept { design (designInputs()); }
+    void updateCoefficientsLike (const VuxChannel& designed) noexcept;
 
     double processSample (double x) noexcept
     {
@@ -101,6 +128,9 @@ struct VuxChannel
         for (auto* f : { &lowDipFilter, &mid1Filter, &mid2Filter, &hiDipFilter })
             f->clearState();
     }
+
+private:
+    void design (const DesignInputs&) noexcept; // writes the four filters' coefficients
 };
 
 // Magnitude of one biquad at normalised angular frequency w, in dB, as the

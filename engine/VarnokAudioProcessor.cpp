@@ -7,8 +7,6 @@
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
     // Half-band stage k of the cascade: the set that the oversampler's own
     // constructor builds for maximum quality.
     struct StageSpec { float upWidth, upStopDb, downWidth, downStopDb; };
@@ -147,7 +145,7 @@ float VarnokAudioProcessor::getXavResponseDb (float frequencyHz) const noexcept
     double v[XavResponseSnapshot::numValues];
     xavResponse.read (v);
 
-    const double w = twoPi * (double) frequencyHz / v[XavResponseSnapshot::numValues - 1];
+    const double w = juce::MathConstants<double>::twoPi * (double) frequencyHz / v[XavResponseSnapshot::numValues - 1];
     double sum = 0.0;
     for (int f = 0; f < XavResponseSnapshot::numFilters; ++f)
     {

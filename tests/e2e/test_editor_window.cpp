@@ -364,7 +364,7 @@ TEST (EditorWindowThroughHost, OpeningAndClosingItTwentyTimesWhileAudioRunsLeaks
     const ScopedConfigHome configHome;
     auto plugin = loadTestBundle (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (zev4host::setParameterFromText (*plugin, "xav_low_boost", "5"));
+    ASSERT_TRUE (zev4host::setParameterFromText (*plugin, ParamIDs::xavLowBoost, "5"));
 
     HostNotificationCounter host (*plugin);
 
@@ -429,5 +429,5 @@ TEST (EditorWindowThroughHost, OpeningAndClosingItTwentyTimesWhileAudioRunsLeaks
     EXPECT_TRUE (audioWasFinite.load());
     EXPECT_EQ (host.changes.load(), 0);
     EXPECT_EQ (host.gestureBegins.load(), 0);
-    EXPECT_EQ (zev4host::findParameter (*plugin, "xav_low_boost")->getCurrentValueAsText().getFloatValue(), 5.0f);
+    EXPECT_EQ (zev4host::findParameter (*plugin, ParamIDs::xavLowBoost)->getCurrentValueAsText().getFloatValue(), 5.0f);
 }

@@ -136,14 +136,14 @@ TEST (HostIdentity, NormalisedValuesMapToPlainValues)
     auto& plugin = *h.plugin;
 
     struct Case { const char* id; float normalised; const char* text; };
-    for (const auto& c : { Case { "output_gain", 0.5f, "0.0000000" },
-                           Case { "output_gain", 0.0f, "-12.0000000" },
-                           Case { "output_gain", 1.0f, "12.0000000" },
-                           Case { "xav_high_freq", 0.5f, "8k" },
-                           Case { "xav_low_freq", 1.0f, "100 Hz" },
-                           Case { "xav_atten_sel", 0.5f, "10k" },
-                           Case { "xav_low_boost", 0.325f, "3.2500000" },
-                           Case { "drive", 0.5f, "0.5000000" } })
+    for (const auto& c : { Case { ParamIDs::outputGain, 0.5f, "0.0000000" },
+                           Case { ParamIDs::outputGain, 0.0f, "-12.0000000" },
+                           Case { ParamIDs::outputGain, 1.0f, "12.0000000" },
+                           Case { ParamIDs::xavHighFreq, 0.5f, "8k" },
+                           Case { ParamIDs::xavLowFreq, 1.0f, "100 Hz" },
+                           Case { ParamIDs::xavAttenSel, 0.5f, "10k" },
+                           Case { ParamIDs::xavLowBoost, 0.325f, "3.2500000" },
+                           Case { ParamIDs::drive, 0.5f, "0.5000000" } })
     {
         auto& p = param (plugin, c.id);
         p.setValueNotifyingHost (c.normalised);
@@ -152,10 +152,10 @@ TEST (HostIdentity, NormalisedValuesMapToPlainValues)
 
     // Text typed into a host goes back through the same conversions.
     struct TextCase { const char* id; const char* text; float normalised; };
-    for (const auto& c : { TextCase { "xav_high_freq", "12k", 5.0f / 6.0f },
-                           TextCase { "vux_mid1_freq", "1.5k", 5.0f / 6.0f },
-                           TextCase { "output_gain", "6", 0.75f },
-                           TextCase { "xav_enabled", "Off", 0.0f } })
+    for (const auto& c : { TextCase { ParamIDs::xavHighFreq, "12k", 5.0f / 6.0f },
+                           TextCase { ParamIDs::vuxMid1Freq, "1.5k", 5.0f / 6.0f },
+                           TextCase { ParamIDs::outputGain, "6", 0.75f },
+                           TextCase { ParamIDs::xavEnabled, "Off", 0.0f } })
         EXPECT_NEAR (param (plugin, c.id).getValueForText (c.text), c.normalised, 1e-6f) << c.id;
 }
 
@@ -165,8 +165,8 @@ TEST (HostIdentity, BypassParameterReturnsBlocksBitIdentical)
     ASSERT_NE (h.plugin, nullptr) << h.error;
     auto& plugin = *h.plugin;
 
-    zev4host::setParameterFromText (plugin, "xav_low_boost", "8");
-    zev4host::setParameterFromText (plugin, "drive", "0.8");
+    zev4host::setParameterFromText (plugin, ParamIDs::xavLowBoost, "8");
+    zev4host::setParameterFromText (plugin, ParamIDs::drive, "0.8");
 
     juce::Random r (3);
     auto makeInput = [&r]
@@ -187,7 +187,7 @@ TEST (HostIdentity, BypassParameterReturnsBlocksBitIdentical)
 
     // ... and with it on, every block comes back untouched (the change
     // reaches the plug-in with the first block, which is already bypassed).
-    zev4host::setParameterFromText (plugin, "bypass", "On");
+    zev4host::setParameterFromText (plugin, ParamIDs::bypass, "On");
     for (int block = 0; block < 5; ++block)
     {
         const auto input = makeInput();

@@ -87,7 +87,7 @@ TEST (HostLatency, OnlyAChangedLatencyReachesTheHost)
 namespace
 {
     const ParameterValues toneSettings {
-        { "xav_low_freq", 2.0f }, { "xav_low_boost", 6.0f }, { "output_gain", 4.0f }, { "drive", 0.3f },
+        { ParamIDs::xavLowFreq, 2.0f }, { ParamIDs::xavLowBoost, 6.0f }, { ParamIDs::outputGain, 4.0f }, { ParamIDs::drive, 0.3f },
     };
 
     constexpr double toneRate = 48000.0, toneFrequency = 100.0;
@@ -137,7 +137,7 @@ TEST (HostAudio, BypassParameterReturnsTheBlockBitIdenticalAndUndelayed)
     const int latency = waitForLatency (*plugin, (int) referenceLatency (3, true));
     ASSERT_GT (latency, 0);
 
-    ASSERT_TRUE (zev4host::setParameterFromText (*plugin, "bypass", "On"));
+    ASSERT_TRUE (zev4host::setParameterFromText (*plugin, ParamIDs::bypass, "On"));
     juce::AudioBuffer<float> audio (2, 4096);
     fillNoise (audio, 5);
     const juce::AudioBuffer<float> input (audio);

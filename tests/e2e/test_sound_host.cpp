@@ -59,7 +59,7 @@ TEST (HostedSound, SineGainsMatchTheDisplayedResponse)
     auto plugin = loadPlugin (rate, 512);
     ASSERT_NE (plugin, nullptr);
 
-    const Settings flat { { "xav_low_boost", "0" }, { "xav_low_cut", "0" }, { "xav_high_boost", "0" }, { "xav_high_cut", "0" } };
+    const Settings flat { { ParamIDs::xavLowBoost, "0" }, { ParamIDs::xavLowCut, "0" }, { ParamIDs::xavHighBoost, "0" }, { ParamIDs::xavHighCut, "0" } };
     const double frequencies[] = { 40.0, 100.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 12000.0, 16000.0 };
 
     std::vector<double> flatGain;
@@ -68,13 +68,13 @@ TEST (HostedSound, SineGainsMatchTheDisplayedResponse)
         flatGain.push_back (hostedGain (*plugin, hz, rate));
 
     const Settings cases[] = {
-        { { "xav_low_freq", "60 Hz" }, { "xav_low_boost", "10" }, { "xav_low_cut", "0" },
-          { "xav_high_freq", "8k" }, { "xav_high_boost", "6" }, { "xav_high_bw", "0.5" }, { "xav_high_cut", "0" } },
-        { { "xav_low_freq", "100 Hz" }, { "xav_low_boost", "0" }, { "xav_low_cut", "8" },
-          { "xav_high_boost", "0" }, { "xav_atten_sel", "10k" }, { "xav_high_cut", "7" } },
-        { { "xav_low_freq", "30 Hz" }, { "xav_low_boost", "5" }, { "xav_low_cut", "5" },
-          { "xav_high_freq", "16k" }, { "xav_high_boost", "10" }, { "xav_high_bw", "1" },
-          { "xav_atten_sel", "20k" }, { "xav_high_cut", "3" } },
+        { { ParamIDs::xavLowFreq, "60 Hz" }, { ParamIDs::xavLowBoost, "10" }, { ParamIDs::xavLowCut, "0" },
+          { ParamIDs::xavHighFreq, "8k" }, { ParamIDs::xavHighBoost, "6" }, { ParamIDs::xavHighBw, "0.5" }, { ParamIDs::xavHighCut, "0" } },
+        { { ParamIDs::xavLowFreq, "100 Hz" }, { ParamIDs::xavLowBoost, "0" }, { ParamIDs::xavLowCut, "8" },
+          { ParamIDs::xavHighBoost, "0" }, { ParamIDs::xavAttenSel, "10k" }, { ParamIDs::xavHighCut, "7" } },
+        { { ParamIDs::xavLowFreq, "30 Hz" }, { ParamIDs::xavLowBoost, "5" }, { ParamIDs::xavLowCut, "5" },
+          { ParamIDs::xavHighFreq, "16k" }, { ParamIDs::xavHighBoost, "10" }, { ParamIDs::xavHighBw, "1" },
+          { ParamIDs::xavAttenSel, "20k" }, { ParamIDs::xavHighCut, "3" } },
     };
 
     for (const auto& settings : cases)

@@ -13,13 +13,13 @@ namespace
     // What a user would type or pick in a host's generic editor, for the
     // values of nonDefaultValues(): choices by their labels.
     const std::map<juce::String, juce::String> hostTexts {
-        { "xav_enabled", "Off" },   { "xav_low_freq", "60 Hz" }, { "xav_low_boost", "3.5" },
-        { "xav_low_cut", "1.25" },  { "xav_high_freq", "12k" },  { "xav_atten_sel", "10k" },
-        { "xav_high_bw", "0.375" }, { "xav_high_boost", "6.5" }, { "xav_high_cut", "2.75" },
-        { "vux_enabled", "Off" },   { "vux_low_dip_freq", "350 Hz" }, { "vux_low_dip", "4.5" },
-        { "vux_mid1_freq", "2k" },  { "vux_mid1_boost", "7.25" }, { "vux_mid2_freq", "300" },
-        { "vux_mid2_boost", "8.5" }, { "vux_hi_dip_freq", "5k" }, { "vux_hi_dip", "9.75" },
-        { "output_gain", "-3.5" },  { "drive", "0.625" },        { "bypass", "On" },
+        { ParamIDs::xavEnabled, "Off" },   { ParamIDs::xavLowFreq, "60 Hz" },     { ParamIDs::xavLowBoost, "3.5" },
+        { ParamIDs::xavLowCut, "1.25" },   { ParamIDs::xavHighFreq, "12k" },      { ParamIDs::xavAttenSel, "10k" },
+        { ParamIDs::xavHighBw, "0.375" },  { ParamIDs::xavHighBoost, "6.5" },     { ParamIDs::xavHighCut, "2.75" },
+        { ParamIDs::vuxEnabled, "Off" },   { ParamIDs::vuxLowDipFreq, "350 Hz" }, { ParamIDs::vuxLowDip, "4.5" },
+        { ParamIDs::vuxMid1Freq, "2k" },   { ParamIDs::vuxMid1Boost, "7.25" },    { ParamIDs::vuxMid2Freq, "300" },
+        { ParamIDs::vuxMid2Boost, "8.5" }, { ParamIDs::vuxHiDipFreq, "5k" },      { ParamIDs::vuxHiDip, "9.75" },
+        { ParamIDs::outputGain, "-3.5" },  { ParamIDs::drive, "0.625" },          { ParamIDs::bypass, "On" },
     };
 }
 

@@ -102,7 +102,7 @@ TEST (OversamplingRebuild, RestartsZeroEveryStateSoAudioStartsFromSilence)
             auto used = makePrepared (factor, true);
             auto fresh = makePrepared (factor, true);
             for (auto* p : { used.get(), fresh.get() })
-                setPlain (*p, "drive", 0.8f);
+                setPlain (*p, ParamIDs::drive, 0.8f);
 
             juce::AudioBuffer<float> buffer (2, 512);
             for (int i = 0; i < 3; ++i)
@@ -213,11 +213,11 @@ TEST (OversamplingAudio, LowSineHasTheEngineGainAndTheReportedDelay)
 
     const auto configure = [] (VarnokAudioProcessor& p)
     {
-        setPlain (p, "xav_low_freq", 2.0f); // 60 Hz
-        setPlain (p, "xav_low_boost", 6.0f);
-        setPlain (p, "vux_low_dip", 3.0f);
-        setPlain (p, "output_gain", 4.0f);
-        setPlain (p, "drive", 0.3f);
+        setPlain (p, ParamIDs::xavLowFreq, 2.0f); // 60 Hz
+        setPlain (p, ParamIDs::xavLowBoost, 6.0f);
+        setPlain (p, ParamIDs::vuxLowDip, 3.0f);
+        setPlain (p, ParamIDs::outputGain, 4.0f);
+        setPlain (p, ParamIDs::drive, 0.3f);
     };
 
     for (int factor : { 2, 4, 8, 16, 32 })
@@ -274,7 +274,7 @@ TEST (OversamplingAudio, BypassReturnsTheBlockUntouchedAndLeavesEveryStateStandi
         }
 
         const EqEngine before = bypassed->engine;
-        setPlain (*bypassed, "bypass", 1.0f);
+        setPlain (*bypassed, ParamIDs::bypass, 1.0f);
         fillNoise (a, 40);
         const juce::AudioBuffer<float> input (a);
         process (*bypassed, a);
@@ -284,7 +284,7 @@ TEST (OversamplingAudio, BypassReturnsTheBlockUntouchedAndLeavesEveryStateStandi
 
         // The oversampler's own states stood still as well: once bypass is off,
         // the output continues exactly where the twin's does.
-        setPlain (*bypassed, "bypass", 0.0f);
+        setPlain (*bypassed, ParamIDs::bypass, 0.0f);
         fillNoise (a, 41);
         b.makeCopyOf (a);
         process (*bypassed, a);

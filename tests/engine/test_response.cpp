@@ -32,14 +32,14 @@ namespace
 
     void apply (VarnokAudioProcessor& p, const ProgramSetting& s)
     {
-        setPlain (p, "xav_low_freq", s.lowFreqIndex);
-        setPlain (p, "xav_low_boost", s.lowBoost);
-        setPlain (p, "xav_low_cut", s.lowCut);
-        setPlain (p, "xav_high_freq", s.highFreqIndex);
-        setPlain (p, "xav_high_boost", s.highBoost);
-        setPlain (p, "xav_high_bw", s.highBw);
-        setPlain (p, "xav_atten_sel", s.attenIndex);
-        setPlain (p, "xav_high_cut", s.highCut);
+        setPlain (p, ParamIDs::xavLowFreq, s.lowFreqIndex);
+        setPlain (p, ParamIDs::xavLowBoost, s.lowBoost);
+        setPlain (p, ParamIDs::xavLowCut, s.lowCut);
+        setPlain (p, ParamIDs::xavHighFreq, s.highFreqIndex);
+        setPlain (p, ParamIDs::xavHighBoost, s.highBoost);
+        setPlain (p, ParamIDs::xavHighBw, s.highBw);
+        setPlain (p, ParamIDs::xavAttenSel, s.attenIndex);
+        setPlain (p, ParamIDs::xavHighCut, s.highCut);
     }
 
     const ProgramSetting settingA { 0, 3, 6, 1, 4, 0.2f, 0, 5 };
@@ -103,14 +103,14 @@ TEST (ResponseDisplay, ZeroDecibelsEverywhereWhileTheSectionIsOff)
     VarnokAudioProcessor p;
     p.prepareToPlay (48000.0, 64);
     apply (p, settingC);
-    setPlain (p, "xav_enabled", 0.0f);
+    setPlain (p, ParamIDs::xavEnabled, 0.0f);
     runOneBlock (p);
 
     ASSERT_FALSE (p.engine.xavL.lowShelf.b0 == 1.0 && p.engine.xavL.lowShelf.a1 == 0.0) << "the filters are designed";
     for (double hz : displayFrequencies)
         EXPECT_EQ (p.getXavResponseDb ((float) hz), 0.0f) << hz;
 
-    setPlain (p, "xav_enabled", 1.0f);
+    setPlain (p, ParamIDs::xavEnabled, 1.0f);
     EXPECT_GT (p.getXavResponseDb (20.0f), 3.0f);
 }
 

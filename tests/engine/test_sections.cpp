@@ -450,30 +450,65 @@ TEST (Sections, RedesignKeepsTheStates)
     EXPECT_TRUE (isIdentity (vux.mid1Filter));
 }
 
-// The second channel of a section takes the first one's design when their
-// settings agree, and designs for itself when they do not.
-TEST (Sections, SecondChannelDesignMatchesItsOwnSettings)
+// The second channel of a section takes the first one's design only when every
+// input of the design agrees, so a channel that differs from the first in any
+// single input (each knob, each frequency, the rate) ends up with its own
+// design, bit for bit, never with the first one's stale one.
+namespace
 {
-    const auto left = designXav ({ 60.0, 4.0, 6.0, 8000.0, 10000.0, 5.0, 3.0, 0.3 }, 48000.0);
+    template <typename Channel>
+    struct InputChange
+    {
+        const char* what;
+        double Channel::* input;
+        double value;
+    };
 
-    XavChannel same = left;
-    same.lowShelf = same.highShelf = Biquad {};
-    same.updateCoefficientsLike (left);
-    EXPECT_EQ (std::memcmp (&same, &left, sizeof (XavChannel)), 0);
+    template <typename Channel>
+    void expectOwnDesignAfterEachChange (const Channel& first, std::initializer_list<InputChange<Channel>> changes)
+    {
+        // With every input back at the first channel's, the whole design is
+        // taken over: another design beforehand leaves no trace.
+        auto same = first;
+        for (const auto& c : changes)
+            same.*c.input = c.value;
+        same.updateCoefficients();
+        for (const auto& c : changes)
+            same.*c.input = first.*c.input;
+        same.updateCoefficientsLike (first);
+        EXPECT_EQ (std::memcmp (&same, &first, sizeof (Channel)), 0);
 
-    XavChannel other = left;
-    other.highBw = 0.9;
-    other.sampleRate = 96000.0;
-    other.updateCoefficientsLike (left);
-    auto expected = other;
-    expected.updateCoefficients();
-    EXPECT_EQ (std::memcmp (&other, &expected, sizeof (XavChannel)), 0);
+        for (const auto& c : changes)
+        {
+            auto stale = first; // the changed input with the first channel's design
+            stale.*c.input = c.value;
 
-    const auto vuxLeft = designVux ({ 300.0, 4.0, 700.0, 6.0, 1500.0, 2.0, 3000.0, 5.0 }, 48000.0);
-    VuxChannel vuxOther = vuxLeft;
-    vuxOther.lowDip = 1.0;
-    vuxOther.updateCoefficientsLike (vuxLeft);
-    auto vuxExpected = vuxOther;
-    vuxExpected.updateCoefficients();
-    EXPECT_EQ (std::memcmp (&vuxOther, &vuxExpected, sizeof (VuxChannel)), 0);
+            auto own = stale;
+            own.updateCoefficients();
+            ASSERT_NE (std::memcmp (&own, &stale, sizeof (Channel)), 0) << c.what << ": the change must move the design";
+
+            auto second = stale;
+            second.updateCoefficientsLike (first);
+            EXPECT_EQ (std::memcmp (&second, &own, sizeof (Channel)), 0) << c.what;
+        }
+    }
+}
+
+TEST (Sections, SecondChannelTakesTheFirstOnesDesignOnlyWhenEveryInputAgrees)
+{
+    using X = XavChannel;
+    expectOwnDesignAfterEachChange (designXav ({ 60.0, 4.0, 6.0, 8000.0, 10000.0, 5.0, 3.0, 0.3 }, 48000.0), {
+        InputChange<X> { "lowFreq", &X::lowFreq, 100.0 },      { "lowBoost", &X::lowBoost, 7.0 },
+                       { "lowCut", &X::lowCut, 2.0 },          { "highFreq", &X::highFreq, 16000.0 },
+                       { "attenFreq", &X::attenFreq, 20000.0 }, { "highBoost", &X::highBoost, 8.0 },
+                       { "highCut", &X::highCut, 9.0 },        { "highBw", &X::highBw, 0.9 },
+                       { "sampleRate", &X::sampleRate, 96000.0 } });
+
+    using V = VuxChannel;
+    expectOwnDesignAfterEachChange (designVux ({ 300.0, 4.0, 700.0, 6.0, 1500.0, 2.0, 3000.0, 5.0 }, 48000.0), {
+        InputChange<V> { "lowDipFreq", &V::lowDipFreq, 400.0 }, { "mid1Freq", &V::mid1Freq, 1000.0 },
+                       { "mid1Boost", &V::mid1Boost, 3.0 },    { "mid2Freq", &V::mid2Freq, 2000.0 },
+                       { "mid2Boost", &V::mid2Boost, 7.0 },    { "hiDipFreq", &V::hiDipFreq, 5000.0 },
+                       { "hiDip", &V::hiDip, 8.0 },            { "lowDip", &V::lowDip, 1.0 },
+                       { "sampleRate", &V::sampleRate, 96000.0 } });
 }

@@ -333,33 +333,33 @@ TEST (ParameterReading, EveryValueReachesBothChannels)
     };
 
     const Case cases[] = {
-        { "xav_low_freq", 3.0f, bothXav (&XavChannel::lowFreq, 100.0) },
-        { "xav_low_freq", 0.0f, bothXav (&XavChannel::lowFreq, 20.0) },
-        { "xav_high_freq", 6.0f, bothXav (&XavChannel::highFreq, 16000.0) },
-        { "xav_high_freq", 4.0f, bothXav (&XavChannel::highFreq, 9000.0) },
-        { "xav_atten_sel", 1.0f, bothXav (&XavChannel::attenFreq, 10000.0) },
-        { "xav_low_boost", 3.25f, bothXav (&XavChannel::lowBoost, 3.25) },
-        { "xav_low_cut", 7.5f, bothXav (&XavChannel::lowCut, 7.5) },
-        { "xav_high_boost", 2.0f, bothXav (&XavChannel::highBoost, 2.0) },
-        { "xav_high_cut", 9.0f, bothXav (&XavChannel::highCut, 9.0) },
-        { "xav_high_bw", 0.25f, bothXav (&XavChannel::highBw, 0.25) },
-        { "vux_low_dip_freq", 2.0f, bothVux (&VuxChannel::lowDipFreq, 300.0) },
-        { "vux_mid1_freq", 6.0f, bothVux (&VuxChannel::mid1Freq, 2000.0) },
-        { "vux_mid2_freq", 4.0f, bothVux (&VuxChannel::mid2Freq, 1000.0) },
-        { "vux_mid2_freq", 5.0f, bothVux (&VuxChannel::mid2Freq, 1500.0) },
-        { "vux_hi_dip_freq", 0.0f, bothVux (&VuxChannel::hiDipFreq, 1500.0) },
-        { "vux_low_dip", 1.5f, bothVux (&VuxChannel::lowDip, 1.5) },
-        { "vux_mid1_boost", 2.5f, bothVux (&VuxChannel::mid1Boost, 2.5) },
-        { "vux_mid2_boost", 3.5f, bothVux (&VuxChannel::mid2Boost, 3.5) },
-        { "vux_hi_dip", 4.5f, bothVux (&VuxChannel::hiDip, 4.5) },
-        { "output_gain", -12.0f, gainNear (0.251188643150958) },
-        { "output_gain", 12.0f, gainNear (3.981071705534972) },
-        { "output_gain", 0.0f, [] (const EqEngine& e) { return e.outputGain == 1.0; } },
-        { "drive", 0.5f, [] (const EqEngine& e) { return std::abs (e.driveL.posGain - 1.6) < 1e-12
+        { ParamIDs::xavLowFreq, 3.0f, bothXav (&XavChannel::lowFreq, 100.0) },
+        { ParamIDs::xavLowFreq, 0.0f, bothXav (&XavChannel::lowFreq, 20.0) },
+        { ParamIDs::xavHighFreq, 6.0f, bothXav (&XavChannel::highFreq, 16000.0) },
+        { ParamIDs::xavHighFreq, 4.0f, bothXav (&XavChannel::highFreq, 9000.0) },
+        { ParamIDs::xavAttenSel, 1.0f, bothXav (&XavChannel::attenFreq, 10000.0) },
+        { ParamIDs::xavLowBoost, 3.25f, bothXav (&XavChannel::lowBoost, 3.25) },
+        { ParamIDs::xavLowCut, 7.5f, bothXav (&XavChannel::lowCut, 7.5) },
+        { ParamIDs::xavHighBoost, 2.0f, bothXav (&XavChannel::highBoost, 2.0) },
+        { ParamIDs::xavHighCut, 9.0f, bothXav (&XavChannel::highCut, 9.0) },
+        { ParamIDs::xavHighBw, 0.25f, bothXav (&XavChannel::highBw, 0.25) },
+        { ParamIDs::vuxLowDipFreq, 2.0f, bothVux (&VuxChannel::lowDipFreq, 300.0) },
+        { ParamIDs::vuxMid1Freq, 6.0f, bothVux (&VuxChannel::mid1Freq, 2000.0) },
+        { ParamIDs::vuxMid2Freq, 4.0f, bothVux (&VuxChannel::mid2Freq, 1000.0) },
+        { ParamIDs::vuxMid2Freq, 5.0f, bothVux (&VuxChannel::mid2Freq, 1500.0) },
+        { ParamIDs::vuxHiDipFreq, 0.0f, bothVux (&VuxChannel::hiDipFreq, 1500.0) },
+        { ParamIDs::vuxLowDip, 1.5f, bothVux (&VuxChannel::lowDip, 1.5) },
+        { ParamIDs::vuxMid1Boost, 2.5f, bothVux (&VuxChannel::mid1Boost, 2.5) },
+        { ParamIDs::vuxMid2Boost, 3.5f, bothVux (&VuxChannel::mid2Boost, 3.5) },
+        { ParamIDs::vuxHiDip, 4.5f, bothVux (&VuxChannel::hiDip, 4.5) },
+        { ParamIDs::outputGain, -12.0f, gainNear (0.251188643150958) },
+        { ParamIDs::outputGain, 12.0f, gainNear (3.981071705534972) },
+        { ParamIDs::outputGain, 0.0f, [] (const EqEngine& e) { return e.outputGain == 1.0; } },
+        { ParamIDs::drive, 0.5f, [] (const EqEngine& e) { return std::abs (e.driveL.posGain - 1.6) < 1e-12
                                                          && std::abs (e.driveR.harmonicAmount - 0.155) < 1e-12; } },
-        { "xav_enabled", 0.0f, [] (const EqEngine& e) { return ! e.xavOn && e.vuxOn; } },
-        { "vux_enabled", 0.0f, [] (const EqEngine& e) { return ! e.xavOn && ! e.vuxOn; } },
-        { "xav_enabled", 1.0f, [] (const EqEngine& e) { return e.xavOn && ! e.vuxOn; } },
+        { ParamIDs::xavEnabled, 0.0f, [] (const EqEngine& e) { return ! e.xavOn && e.vuxOn; } },
+        { ParamIDs::vuxEnabled, 0.0f, [] (const EqEngine& e) { return ! e.xavOn && ! e.vuxOn; } },
+        { ParamIDs::xavEnabled, 1.0f, [] (const EqEngine& e) { return e.xavOn && ! e.vuxOn; } },
     };
 
     // The defaults first: "20 Hz", "3k", "5k", "200 Hz", "500", "1k", "3k".
@@ -387,9 +387,9 @@ TEST (ParameterReading, RedesignsEveryCallAndKeepsTheStates)
 {
     VarnokAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    setPlain (p, "xav_low_boost", 5.0f);
-    setPlain (p, "vux_mid1_boost", 5.0f);
-    setPlain (p, "drive", 0.4f);
+    setPlain (p, ParamIDs::xavLowBoost, 5.0f);
+    setPlain (p, ParamIDs::vuxMid1Boost, 5.0f);
+    setPlain (p, ParamIDs::drive, 0.4f);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
@@ -403,13 +403,13 @@ TEST (ParameterReading, RedesignsEveryCallAndKeepsTheStates)
     p.updateDspFromParameters();
     EXPECT_TRUE (sameBytes (settled, p.engine));
 
-    setPlain (p, "xav_enabled", 0.0f);
-    setPlain (p, "vux_enabled", 0.0f);
-    setPlain (p, "xav_low_boost", 9.0f);
-    setPlain (p, "xav_high_boost", 4.0f);
-    setPlain (p, "vux_mid1_boost", 0.0f);
-    setPlain (p, "vux_hi_dip", 6.0f);
-    setPlain (p, "drive", 1.0f);
+    setPlain (p, ParamIDs::xavEnabled, 0.0f);
+    setPlain (p, ParamIDs::vuxEnabled, 0.0f);
+    setPlain (p, ParamIDs::xavLowBoost, 9.0f);
+    setPlain (p, ParamIDs::xavHighBoost, 4.0f);
+    setPlain (p, ParamIDs::vuxMid1Boost, 0.0f);
+    setPlain (p, ParamIDs::vuxHiDip, 6.0f);
+    setPlain (p, ParamIDs::drive, 1.0f);
     p.updateDspFromParameters();
 
     const auto& e = p.engine;
@@ -471,15 +471,15 @@ TEST (ParameterReading, MissingOrMistypedParametersReadAsFallbacks)
 {
     TreeOwner owner;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "xav_low_freq", 0 }, "wrong class",
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::xavLowFreq, 0 }, "wrong class",
                                                              juce::NormalisableRange<float> (0.0f, 3.0f), 3.0f));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "xav_high_freq", 0 }, "too many",
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::xavHighFreq, 0 }, "too many",
                                                               juce::StringArray { "a", "b", "c", "d", "e", "f", "g", "h", "i" }, 8));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "xav_enabled", 0 }, "not a switch",
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::xavEnabled, 0 }, "not a switch",
                                                               juce::StringArray { "off", "on" }, 1));
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "xav_low_boost", 0 }, "integer", 0, 10, 7));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "xav_low_cut", 0 }, "switch", true));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "vux_mid2_boost", 0 }, "right class",
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParamIDs::xavLowBoost, 0 }, "integer", 0, 10, 7));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::xavLowCut, 0 }, "switch", true));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::vuxMid2Boost, 0 }, "right class",
                                                              juce::NormalisableRange<float> (0.0f, 10.0f), 2.5f));
     juce::AudioProcessorValueTreeState tree (owner, nullptr, "Odd", std::move (layout));
 

@@ -134,7 +134,7 @@ TEST (StateRestore, RootTagIsComparedWithoutCase)
         restore (*p, *xml);
 
         EXPECT_EQ (p->osFactor, 8) << tag;
-        EXPECT_EQ (rawValue (*p, "drive"), nonDefaultValues().at ("drive")) << tag;
+        EXPECT_EQ (rawValue (*p, ParamIDs::drive), nonDefaultValues().at (ParamIDs::drive)) << tag;
     }
 }
 
@@ -151,7 +151,7 @@ TEST (StateRestore, MissingSettingsKeepTheCurrentOnesAndStillRebuild)
 
     EXPECT_EQ (p->osFactor, 4);
     EXPECT_TRUE (p->highQuality);
-    EXPECT_EQ (rawValue (*p, "xav_high_boost"), nonDefaultValues().at ("xav_high_boost"));
+    EXPECT_EQ (rawValue (*p, ParamIDs::xavHighBoost), nonDefaultValues().at (ParamIDs::xavHighBoost));
     EXPECT_TRUE (statesCleared (p->engine)) << "no rebuild after the restore";
 }
 
@@ -181,7 +181,7 @@ TEST (StateRestore, ReplacesTheTreeFirstThenRebuildsWhileSuspended)
     auto p = makePrepared (1, false);
     LatencyWatcher watcher (*p);
     p->addListener (&watcher);
-    restore (*p, makeState (8, true, { { "output_gain", -6.0f } }));
+    restore (*p, makeState (8, true, { { ParamIDs::outputGain, -6.0f } }));
     p->removeListener (&watcher);
 
     EXPECT_EQ (watcher.calls, 1);
@@ -295,9 +295,9 @@ TEST (StateRestore, BadInputChangesNothing)
     {
         SCOPED_TRACE (c.name);
         auto p = makePrepared (4, true);
-        setPlain (*p, "drive", 0.25f);
+        setPlain (*p, ParamIDs::drive, 0.25f);
         // An undoable edit, as the editor's controls make them.
-        p->apvts.getParameterAsValue ("xav_low_boost").setValue (7.0f);
+        p->apvts.getParameterAsValue (ParamIDs::xavLowBoost).setValue (7.0f);
         runNoise (*p);
 
         ASSERT_TRUE (p->undoManager.canUndo());
@@ -333,13 +333,13 @@ TEST (StateRestore, NonFiniteParameterValuesKeepTheCurrentValue)
         SCOPED_TRACE (text);
         auto p = makePrepared (2, false);
         for (const auto& [id, value] : nonDefaultValues())
-            if (id != "bypass")
+            if (id != ParamIDs::bypass)
                 setPlain (*p, id.toRawUTF8(), value);
 
         // Every PARAM is poisoned except one, which must still be applied.
         auto xml = stateXml (4, true);
         for (auto* child : xml->getChildIterator())
-            if (child->getStringAttribute ("id") != "xav_low_cut")
+            if (child->getStringAttribute ("id") != ParamIDs::xavLowCut)
                 child->setAttribute ("value", text);
             else
                 child->setAttribute ("value", 9.0);
@@ -347,9 +347,9 @@ TEST (StateRestore, NonFiniteParameterValuesKeepTheCurrentValue)
 
         for (const auto& [id, value] : nonDefaultValues())
         {
-            if (id == "bypass")
+            if (id == ParamIDs::bypass)
                 EXPECT_EQ (rawValue (*p, id), 0.0f);
-            else if (id == "xav_low_cut")
+            else if (id == ParamIDs::xavLowCut)
                 EXPECT_EQ (rawValue (*p, id), 9.0f);
             else
                 EXPECT_EQ (rawValue (*p, id), value) << id;
@@ -372,7 +372,7 @@ TEST (StateRestore, NonFiniteParameterValuesKeepTheCurrentValue)
 TEST (StateGuard, OnlyNonFiniteValuesOfTheTreeAreTouched)
 {
     VarnokAudioProcessor p;
-    setPlain (p, "drive", 0.5f);
+    setPlain (p, ParamIDs::drive, 0.5f);
 
     auto tree = juce::ValueTree::fromXml (R"(<VarnokEQ>
         <PARAM id="drive" value="nan"/>

@@ -22,7 +22,7 @@ TEST (Stress, AudioAutomationStateChangesAndResponseQueriesRunTogether)
     auto& p = *processor;
 
     auto values = nonDefaultValues();
-    values.erase ("bypass");
+    values.erase (ParamIDs::bypass);
     const juce::MemoryBlock states[] = {
         makeState (1, false), makeState (8, true, values), makeState (32, false, values),
         makeState (2, true), makeState (3, false, values), makeState (16, true),
@@ -69,7 +69,7 @@ TEST (Stress, AudioAutomationStateChangesAndResponseQueriesRunTogether)
     {
         juce::Random random (2);
         const auto params = p.getParameters();
-        auto* bypass = p.apvts.getParameter ("bypass");
+        auto* bypass = p.apvts.getParameter (ParamIDs::bypass);
 
         while (! stop.load())
         {

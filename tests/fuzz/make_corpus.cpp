@@ -63,7 +63,7 @@ int main (int argc, char** argv)
         { "nan-drive.bin", edited (eightHq, [] (auto& x)
             {
                 for (auto* child : x.getChildIterator())
-                    if (child->getStringAttribute ("id") == "drive")
+                    if (child->getStringAttribute ("id") == ParamIDs::drive)
                         child->setAttribute ("value", "nan");
             }) },
     };

@@ -11,13 +11,13 @@ namespace zev4test
     const ParameterValues& nonDefaultValues()
     {
         static const ParameterValues values {
-            { "xav_enabled", 0.0f },      { "xav_low_freq", 2.0f },     { "xav_low_boost", 3.5f },
-            { "xav_low_cut", 1.25f },     { "xav_high_freq", 5.0f },    { "xav_atten_sel", 1.0f },
-            { "xav_high_bw", 0.375f },    { "xav_high_boost", 6.5f },   { "xav_high_cut", 2.75f },
-            { "vux_enabled", 0.0f },      { "vux_low_dip_freq", 3.0f }, { "vux_low_dip", 4.5f },
-            { "vux_mid1_freq", 6.0f },    { "vux_mid1_boost", 7.25f },  { "vux_mid2_freq", 1.0f },
-            { "vux_mid2_boost", 8.5f },   { "vux_hi_dip_freq", 4.0f },  { "vux_hi_dip", 9.75f },
-            { "output_gain", -3.5f },     { "drive", 0.625f },          { "bypass", 1.0f },
+            { ParamIDs::xavEnabled, 0.0f },   { ParamIDs::xavLowFreq, 2.0f },    { ParamIDs::xavLowBoost, 3.5f },
+            { ParamIDs::xavLowCut, 1.25f },   { ParamIDs::xavHighFreq, 5.0f },   { ParamIDs::xavAttenSel, 1.0f },
+            { ParamIDs::xavHighBw, 0.375f },  { ParamIDs::xavHighBoost, 6.5f },  { ParamIDs::xavHighCut, 2.75f },
+            { ParamIDs::vuxEnabled, 0.0f },   { ParamIDs::vuxLowDipFreq, 3.0f }, { ParamIDs::vuxLowDip, 4.5f },
+            { ParamIDs::vuxMid1Freq, 6.0f },  { ParamIDs::vuxMid1Boost, 7.25f }, { ParamIDs::vuxMid2Freq, 1.0f },
+            { ParamIDs::vuxMid2Boost, 8.5f }, { ParamIDs::vuxHiDipFreq, 4.0f },  { ParamIDs::vuxHiDip, 9.75f },
+            { ParamIDs::outputGain, -3.5f },  { ParamIDs::drive, 0.625f },       { ParamIDs::bypass, 1.0f },
         };
         return values;
     }
