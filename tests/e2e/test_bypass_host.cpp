@@ -110,6 +110,7 @@ TEST (HostBypass, OutputIsTheInputExactlyTheReportedLatencyLater)
 
             rig.process (audio, [] (int) { return true; });
             EXPECT_EQ (exactDelay (audio, input), rig.latency);
+            EXPECT_EQ (rig.plugin->getLatencySamples(), rig.latency) << "the latency stays reported while bypassed";
         }
 }
 

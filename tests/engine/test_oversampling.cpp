@@ -97,31 +97,36 @@ TEST (OversamplingRebuild, RestartsZeroEveryStateSoAudioStartsFromSilence)
 {
     for (int factor : { 1, 8 })
         for (auto how : { Restart::rebuild, Restart::releaseResources, Restart::prepareAgain })
-        {
-            SCOPED_TRACE (juce::String (factor) + "x, restart " + juce::String ((int) how));
-            auto used = makePrepared (factor, true);
-            auto fresh = makePrepared (factor, true);
-            for (auto* p : { used.get(), fresh.get() })
-                setPlain (*p, "drive", 0.8f);
-
-            juce::AudioBuffer<float> buffer (2, 512);
-            for (int i = 0; i < 3; ++i)
+            for (bool bypassed : { false, true })
             {
-                fillNoise (buffer, 10 + i);
-                process (*used, buffer);
+                SCOPED_TRACE (juce::String (factor) + "x, restart " + juce::String ((int) how)
+                              + (bypassed ? ", then bypassed" : ""));
+                auto used = makePrepared (factor, true);
+                auto fresh = makePrepared (factor, true);
+                for (auto* p : { used.get(), fresh.get() })
+                    setPlain (*p, "drive", 0.8f);
+
+                juce::AudioBuffer<float> buffer (2, 512);
+                for (int i = 0; i < 3; ++i)
+                {
+                    fillNoise (buffer, 10 + i);
+                    process (*used, buffer);
+                }
+                ASSERT_FALSE (statesCleared (used->engine));
+
+                restart (*used, how);
+                EXPECT_TRUE (statesCleared (used->engine));
+
+                for (auto* p : { used.get(), fresh.get() })
+                    setPlain (*p, "bypass", bypassed ? 1.0f : 0.0f);
+
+                juce::AudioBuffer<float> a (2, 512), b (2, 512);
+                fillNoise (a, 99);
+                b.makeCopyOf (a);
+                process (*used, a);
+                process (*fresh, b);
+                EXPECT_TRUE (bitIdentical (a, b)) << "the oversampler, the engine or the bypass delay kept old samples";
             }
-            ASSERT_FALSE (statesCleared (used->engine));
-
-            restart (*used, how);
-            EXPECT_TRUE (statesCleared (used->engine));
-
-            juce::AudioBuffer<float> a (2, 512), b (2, 512);
-            fillNoise (a, 99);
-            b.makeCopyOf (a);
-            process (*used, a);
-            process (*fresh, b);
-            EXPECT_TRUE (bitIdentical (a, b)) << "the oversampler or the engine kept old samples";
-        }
 }
 
 //==============================================================================
