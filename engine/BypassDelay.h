@@ -31,8 +31,6 @@ public:
         writePos = 0;
     }
 
-    int getDelay() const noexcept { return delay; }
-
     // Records numSamples samples from startSample of the buffer's first
     // channels (at most as many as the delay was prepared for).
     void write (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
