@@ -4,6 +4,7 @@
 
 #include "editor/Presets.h"
 #include "engine/Parameters.h"
+#include "engine/ScopedSuspension.h"
 #include "engine/StateGuard.h"
 #include "engine/VarnokAudioProcessor.h"
 
@@ -123,16 +124,6 @@ namespace
                 tree.appendChild (param, nullptr);
             }
         }
-    }
-
-    void changeProcessing (VarnokAudioProcessor& processor, std::function<void()> change)
-    {
-        // The audio thread outputs silence meanwhile instead of running on
-        // half-rebuilt state.
-        processor.suspendProcessing (true);
-        change();
-        processor.rebuildProcessing();
-        processor.suspendProcessing (false);
     }
 }
 
@@ -274,7 +265,11 @@ void VarnokEQEditor::oversamplingMenuResult (int result)
     const int factor = juce::jlimit (1, 32, result - 200);
 
     if (factor != processorRef.osFactor)
-        changeProcessing (processorRef, [this, factor] { processorRef.osFactor = factor; });
+    {
+        const ScopedSuspension suspension (processorRef);
+        processorRef.osFactor = factor;
+        processorRef.rebuildProcessing();
+    }
 
     repaint();
 }
@@ -287,7 +282,11 @@ void VarnokEQEditor::setupMenuResult (int result)
     const bool high = result == 102;
 
     if (high != processorRef.highQuality)
-        changeProcessing (processorRef, [this, high] { processorRef.highQuality = high; });
+    {
+        const ScopedSuspension suspension (processorRef);
+        processorRef.highQuality = high;
+        processorRef.rebuildProcessing();
+    }
 
     repaint();
 }

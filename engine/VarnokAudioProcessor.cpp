@@ -1,6 +1,7 @@
 #include "engine/VarnokAudioProcessor.h"
 
 #include "editor/VarnokEQEditor.h"
+#include "engine/ScopedSuspension.h"
 #include "engine/StateGuard.h"
 
 #include <cmath>
@@ -83,6 +84,7 @@ void VarnokAudioProcessor::releaseResources()
     engine.clearState();
     if (oversampler != nullptr)
         oversampler->reset();
+    bypassDelay.clear();
 }
 
 void VarnokAudioProcessor::rebuildProcessing()
@@ -126,6 +128,7 @@ void VarnokAudioProcessor::rebuildProcessing()
     engine.clearState();
 
     const int latency = oversampler != nullptr ? (int) oversampler->getLatencyInSamples() : 0;
+    bypassDelay.prepare (2, latency, hostBlockSize);
     setLatencySamples (latency);
 }
 
@@ -161,8 +164,20 @@ void VarnokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     juce::ScopedNoDenormals noDenormals;
 
     updateDspFromParameters();
+    processInChunks (buffer, bypassValue->load() > 0.5f);
+}
 
-    if (bypassValue->load() > 0.5f || buffer.getNumChannels() == 0)
+void VarnokAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    updateDspFromParameters();
+    processInChunks (buffer, true);
+}
+
+void VarnokAudioProcessor::processInChunks (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    if (buffer.getNumChannels() == 0)
         return;
 
     // The oversampler's buffers hold hostBlockSize samples; a host that sends
@@ -172,7 +187,40 @@ void VarnokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const int chunk = oversampler != nullptr ? juce::jmax (1, hostBlockSize) : total;
 
     for (int start = 0; start < total; start += chunk)
-        processChunk (buffer, start, juce::jmin (chunk, total - start));
+    {
+        const int n = juce::jmin (chunk, total - start);
+
+        if (bypassed)
+        {
+            bypassChunk (buffer, start, n);
+        }
+        else
+        {
+            bypassDelay.write (buffer, start, n);
+            processChunk (buffer, start, n);
+        }
+    }
+}
+
+// The input, as late as the processed path. The engine's states stand still,
+// but the oversampler keeps running on the input (without the engine between
+// its halves): when processing resumes, its filters hold the input of the
+// moment, not the moment bypass began, so nothing is replayed and nothing that
+// came meanwhile is lost.
+void VarnokAudioProcessor::bypassChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    bypassDelay.write (buffer, startSample, numSamples);
+
+    if (oversampler != nullptr)
+    {
+        const auto numChannels = (size_t) juce::jmin (2, buffer.getNumChannels());
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
+                                            (size_t) startSample, (size_t) numSamples);
+        oversampler->processSamplesUp (block);
+        oversampler->processSamplesDown (block);
+    }
+
+    bypassDelay.read (buffer, startSample, numSamples);
 }
 
 void VarnokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -239,11 +287,10 @@ void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInByte
     replaceNonFiniteParameterValues (tree, apvts);
     apvts.replaceState (tree);
 
-    suspendProcessing (true);
+    const ScopedSuspension suspension (*this);
     osFactor = newFactor >= 32 ? 32 : (newFactor < 2 ? 1 : newFactor);
     highQuality = newQuality;
     rebuildProcessing();
-    suspendProcessing (false);
 }
 
 //==============================================================================

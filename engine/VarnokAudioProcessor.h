@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BypassDelay.h"
 #include "engine/EqEngine.h"
 #include "engine/Parameters.h"
 #include "engine/ResponseSnapshot.h"
@@ -18,6 +19,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass: the same delayed pass-through as the parameter.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -55,7 +59,11 @@ public:
     std::atomic<float>* bypassValue = nullptr;
 
 private:
+    void processInChunks (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void bypassChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    BypassDelay bypassDelay;
 
     XavResponseSnapshot xavResponse;
     SoundParameters soundParameters { apvts }; // after apvts: looks its parameters up once

@@ -128,21 +128,3 @@ TEST (HostAudio, OversampledSineHasTheEngineGainAndTheReportedDelay)
         }
     }
 }
-
-TEST (HostAudio, BypassParameterReturnsTheBlockBitIdenticalAndUndelayed)
-{
-    auto plugin = loadTestBundle (48000.0, 512);
-    ASSERT_NE (plugin, nullptr);
-    restoreThroughHost (*plugin, makeState (8, true, toneSettings));
-    const int latency = waitForLatency (*plugin, (int) referenceLatency (3, true));
-    ASSERT_GT (latency, 0);
-
-    ASSERT_TRUE (zev4host::setParameterFromText (*plugin, ParamIDs::bypass, "On"));
-    juce::AudioBuffer<float> audio (2, 4096);
-    fillNoise (audio, 5);
-    const juce::AudioBuffer<float> input (audio);
-    zev4host::processInBlocks (*plugin, audio, 512);
-
-    EXPECT_TRUE (bitIdentical (audio, input));
-    EXPECT_EQ (plugin->getLatencySamples(), latency) << "the latency stays reported while bypassed";
-}

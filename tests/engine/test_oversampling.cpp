@@ -97,31 +97,36 @@ TEST (OversamplingRebuild, RestartsZeroEveryStateSoAudioStartsFromSilence)
 {
     for (int factor : { 1, 8 })
         for (auto how : { Restart::rebuild, Restart::releaseResources, Restart::prepareAgain })
-        {
-            SCOPED_TRACE (juce::String (factor) + "x, restart " + juce::String ((int) how));
-            auto used = makePrepared (factor, true);
-            auto fresh = makePrepared (factor, true);
-            for (auto* p : { used.get(), fresh.get() })
-                setPlain (*p, ParamIDs::drive, 0.8f);
-
-            juce::AudioBuffer<float> buffer (2, 512);
-            for (int i = 0; i < 3; ++i)
+            for (bool bypassed : { false, true })
             {
-                fillNoise (buffer, 10 + i);
-                process (*used, buffer);
+                SCOPED_TRACE (juce::String (factor) + "x, restart " + juce::String ((int) how)
+                              + (bypassed ? ", then bypassed" : ""));
+                auto used = makePrepared (factor, true);
+                auto fresh = makePrepared (factor, true);
+                for (auto* p : { used.get(), fresh.get() })
+                    setPlain (*p, ParamIDs::drive, 0.8f);
+
+                juce::AudioBuffer<float> buffer (2, 512);
+                for (int i = 0; i < 3; ++i)
+                {
+                    fillNoise (buffer, 10 + i);
+                    process (*used, buffer);
+                }
+                ASSERT_FALSE (statesCleared (used->engine));
+
+                restart (*used, how);
+                EXPECT_TRUE (statesCleared (used->engine));
+
+                for (auto* p : { used.get(), fresh.get() })
+                    setPlain (*p, ParamIDs::bypass, bypassed ? 1.0f : 0.0f);
+
+                juce::AudioBuffer<float> a (2, 512), b (2, 512);
+                fillNoise (a, 99);
+                b.makeCopyOf (a);
+                process (*used, a);
+                process (*fresh, b);
+                EXPECT_TRUE (bitIdentical (a, b)) << "the oversampler, the engine or the bypass delay kept old samples";
             }
-            ASSERT_FALSE (statesCleared (used->engine));
-
-            restart (*used, how);
-            EXPECT_TRUE (statesCleared (used->engine));
-
-            juce::AudioBuffer<float> a (2, 512), b (2, 512);
-            fillNoise (a, 99);
-            b.makeCopyOf (a);
-            process (*used, a);
-            process (*fresh, b);
-            EXPECT_TRUE (bitIdentical (a, b)) << "the oversampler or the engine kept old samples";
-        }
 }
 
 //==============================================================================
@@ -256,39 +261,64 @@ TEST (OversamplingAudio, LowSineHasTheEngineGainAndTheReportedDelay)
         }
 }
 
-TEST (OversamplingAudio, BypassReturnsTheBlockUntouchedAndLeavesEveryStateStanding)
+// Bypassed, a block comes out exactly the latency late and the engine stands
+// still, but the oversampler runs on over the input. Switching back, its
+// filters hold the input of the moment, so the output soon becomes exactly
+// that of a twin that processed the bypassed block and then had its engine put
+// back; an oversampler that had stood still would feed the engine stale input
+// and never meet the twin again.
+TEST (OversamplingAudio, BypassDelaysByTheLatencyFreezesTheEngineAndRunsTheOversampler)
 {
+    constexpr int block = 512;
+
     for (int factor : { 1, 8 })
     {
         SCOPED_TRACE (juce::String (factor) + "x");
-        auto bypassed = makePrepared (factor, true);
-        auto twin = makePrepared (factor, true);
+        auto bypassed = makePrepared (factor, true, 48000.0, block);
+        auto twin = makePrepared (factor, true, 48000.0, block);
+        const int latency = bypassed->getLatencySamples();
+        ASSERT_EQ (latency, twin->getLatencySamples());
 
-        juce::AudioBuffer<float> a (2, 512), b (2, 512);
-        for (int i = 0; i < 2; ++i)
+        // Three blocks: processed, bypassed, processed.
+        juce::AudioBuffer<float> input (2, 3 * block);
+        fillNoise (input, 30);
+        auto viaBypass = input, viaTwin = input;
+        const auto blockOf = [] (juce::AudioBuffer<float>& b, int k)
         {
-            fillNoise (a, 30 + i);
-            b.makeCopyOf (a);
-            process (*bypassed, a);
-            process (*twin, b);
-        }
+            return juce::AudioBuffer<float> (b.getArrayOfWritePointers(), b.getNumChannels(), k * block, block);
+        };
+        auto processBlockOf = [&] (VarnokAudioProcessor& p, juce::AudioBuffer<float>& b, int k)
+        {
+            auto view = blockOf (b, k);
+            process (p, view);
+        };
+
+        processBlockOf (*bypassed, viaBypass, 0);
+        processBlockOf (*twin, viaTwin, 0);
 
         const EqEngine before = bypassed->engine;
         setPlain (*bypassed, ParamIDs::bypass, 1.0f);
-        fillNoise (a, 40);
-        const juce::AudioBuffer<float> input (a);
-        process (*bypassed, a);
-        EXPECT_TRUE (bitIdentical (a, input)) << "bypassed audio changed or delayed";
-        EXPECT_TRUE (sameEngine (bypassed->engine, before)) << "a state moved while bypassed";
-        EXPECT_EQ (bypassed->getLatencySamples(), twin->getLatencySamples());
+        processBlockOf (*bypassed, viaBypass, 1);
+        processBlockOf (*twin, viaTwin, 1);
+        twin->engine = before;
 
-        // The oversampler's own states stood still as well: once bypass is off,
-        // the output continues exactly where the twin's does.
+        {
+            const juce::AudioBuffer<float> out (viaBypass.getArrayOfWritePointers(), 2, 0, 2 * block);
+            const juce::AudioBuffer<float> in (input.getArrayOfWritePointers(), 2, 0, 2 * block);
+            EXPECT_TRUE (isDelayedCopy (out, in, latency, block)) << "bypassed audio is not the input, the latency late";
+        }
+        EXPECT_TRUE (sameEngine (bypassed->engine, before)) << "a state moved while bypassed";
+        EXPECT_EQ (bypassed->getLatencySamples(), latency);
+
         setPlain (*bypassed, ParamIDs::bypass, 0.0f);
-        fillNoise (a, 41);
-        b.makeCopyOf (a);
-        process (*bypassed, a);
-        process (*twin, b);
+        processBlockOf (*bypassed, viaBypass, 2);
+        processBlockOf (*twin, viaTwin, 2);
+
+        // Only what the bypassed block left in the down-sampling filters
+        // differs, and it is gone once they have taken in as much again.
+        const int settled = 2 * block + 2 * latency;
+        const juce::AudioBuffer<float> a (viaBypass.getArrayOfWritePointers(), 2, settled, 3 * block - settled);
+        const juce::AudioBuffer<float> b (viaTwin.getArrayOfWritePointers(), 2, settled, 3 * block - settled);
         EXPECT_TRUE (bitIdentical (a, b));
     }
 }

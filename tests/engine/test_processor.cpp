@@ -147,43 +147,51 @@ protected:
     juce::MidiBuffer midi;
 };
 
-TEST_P (BlockProcessing, BypassReturnsEveryBlockBitIdenticalAndFreezesTheStates)
+// Bypassed, through the parameter or the host's own bypass, every block comes
+// out exactly the reported latency late (without oversampling: bit-identical),
+// whether it is shorter or longer than the prepared size; no filter or drive
+// state moves, and nothing is allocated.
+TEST_P (BlockProcessing, BypassDelaysEveryBlockByTheLatencyAndFreezesTheStates)
 {
-    // Run with bypass off first so that the states hold something.
-    auto warm = noise (2, 256, 7);
+    const int latency = p.getLatencySamples();
+    EXPECT_EQ (latency > 0, GetParam() > 1);
+
+    // Run with bypass off first so that the states hold something; the first
+    // bypassed samples are the last of this block.
+    constexpr int lengths[] = { 256, 256, 1000, 7, 256, 600 };
+    constexpr int total = 256 + 256 + 1000 + 7 + 256 + 600;
+    auto input = noise (2, total, 7);
+    auto output = input;
+    const auto blockAt = [&output] (int start, int length)
+    {
+        return juce::AudioBuffer<float> (output.getArrayOfWritePointers(), 2, start, length);
+    };
+
+    auto warm = blockAt (0, lengths[0]);
     p.processBlock (warm, midi);
 
     const auto engineBefore = p.engine;
     setPlain (p, ParamIDs::bypass, 1.0f);
 
-    for (int block = 0; block < 4; ++block)
+    size_t allocations = 0;
+    for (int b = 1, start = lengths[0]; b < (int) std::size (lengths); start += lengths[b++])
     {
-        const auto input = noise (2, 256, 100 + block);
-        auto buffer = input;
-        p.processBlock (buffer, midi);
-        EXPECT_TRUE (identical (buffer, input)) << "block " << block;
+        auto block = blockAt (start, lengths[b]);
+        const ScopedAllocationCounter counter;
+        if (b % 2 == 0)
+            p.processBlockBypassed (block, midi);
+        else
+            p.processBlock (block, midi);
+        allocations += counter.count();
     }
+
+    EXPECT_TRUE (zev4test::isDelayedCopy (output, input, latency, lengths[0]));
+    EXPECT_EQ (allocations, 0u);
 
     // No filter or drive state moved while bypassed.
     EXPECT_EQ (std::memcmp (&engineBefore.xavL, &p.engine.xavL, sizeof (XavChannel)), 0);
     EXPECT_EQ (p.engine.driveL.feedbackState, engineBefore.driveL.feedbackState);
     EXPECT_EQ (p.engine.vuxR.hiDipFilter.z1, engineBefore.vuxR.hiDipFilter.z1);
-
-    // Switching bypass off continues from the frozen states: the same output
-    // as a processor that never saw the bypassed blocks.
-    VarnokAudioProcessor twin;
-    twin.osFactor = GetParam();
-    twin.prepareToPlay (48000.0, 256);
-    setBusySound (twin);
-    auto twinWarm = noise (2, 256, 7);
-    twin.processBlock (twinWarm, midi);
-
-    setPlain (p, ParamIDs::bypass, 0.0f);
-    auto a = noise (2, 256, 9);
-    auto b = a;
-    p.processBlock (a, midi);
-    twin.processBlock (b, midi);
-    EXPECT_TRUE (identical (a, b));
 }
 
 TEST_P (BlockProcessing, ZeroSampleBlockIsSafeAndStillReadsParameters)

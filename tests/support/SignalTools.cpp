@@ -44,6 +44,22 @@ namespace zev4test
         return true;
     }
 
+    bool isDelayedCopy (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input,
+                        int delay, int from)
+    {
+        if (output.getNumChannels() != input.getNumChannels() || output.getNumSamples() != input.getNumSamples())
+            return false;
+
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            for (int i = juce::jmax (0, from); i < output.getNumSamples(); ++i)
+            {
+                const float expected = i >= delay ? input.getSample (ch, i - delay) : 0.0f;
+                if (std::memcmp (&expected, output.getReadPointer (ch, i), sizeof (float)) != 0)
+                    return false;
+            }
+        return true;
+    }
+
     Tone measureTone (const float* samples, int numSamples, int firstSample, double frequency, double sampleRate)
     {
         const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;

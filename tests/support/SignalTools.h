@@ -16,6 +16,12 @@ namespace zev4test
     // True when both buffers hold exactly the same samples.
     bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+    // True when, from sample `from` on, every channel of `output` is `input`
+    // delayed by exactly `delay` samples (silence before the input began), bit
+    // for bit. Both buffers have the same shape.
+    bool isDelayedCopy (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input,
+                        int delay, int from = 0);
+
     // Amplitude and phase (radians, of a sine starting at phase 0) of one
     // frequency in a stretch of samples, which should hold whole periods.
     struct Tone { double amplitude, phase; };
