@@ -449,13 +449,21 @@ void VarnokEQEditor::saveDialogResult (int result)
 
         if (target != juce::File())
         {
-            // Failure is silent: the temporary file goes and the target stays.
-            if (const auto xml = processorRef.apvts.copyState().createXml())
-                UserPresets::writeFile (*xml, target);
+            // On failure the temporary file goes and the target stays; the
+            // box keeps the name of what is really loaded, and the user is told.
+            const auto xml = processorRef.apvts.copyState().createXml();
+            const bool saved = xml != nullptr && UserPresets::writeFile (*xml, target);
 
-            currentPresetName = name;
+            if (saved)
+                currentPresetName = name;
+
             refreshUserPresetList();
             repaint();
+
+            if (! saved)
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved",
+                                                        "The preset could not be saved to:\n" + target.getFullPathName(),
+                                                        {}, this);
         }
     }
 

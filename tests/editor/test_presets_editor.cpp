@@ -443,14 +443,57 @@ TEST_F (SaveDialogTest, AReplacedDialogsLateResultLeavesTheNewOneOpen)
     EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray ("Second.xml"));
 }
 
-TEST_F (SaveDialogTest, AFailedWriteStillTakesTheName)
+// The ways a save can fail for root as well as for a user: the folder is
+// gone, or something that is not a folder stands in its place.
+class FailedSaveTest : public SaveDialogTest,
+                       public ::testing::WithParamInterface<bool> {};
+
+TEST_P (FailedSaveTest, KeepsTheNameRescansAndSaysWhere)
 {
+    const bool fileInPlaceOfFolder = GetParam();
+    presetFile ("Earlier.xml").replaceWithText ("<VarnokEQ/>");
+    editor->refreshUserPresetList();
+    ASSERT_EQ (editor->userPresets.size(), 1);
+    editor->loadFactoryPreset (6);
+
     editor->presetFolder.deleteRecursively();
+    if (fileInPlaceOfFolder)
+    {
+        ASSERT_TRUE (editor->presetFolder.replaceWithText ("not a folder"));
+    }
+
+    auto& probe = RepaintProbe::installOn (*editor);
     save ("Nowhere");
 
-    EXPECT_EQ (editor->currentPresetName, "Nowhere");
-    EXPECT_FALSE (editor->presetFolder.exists());
-    EXPECT_TRUE (editor->userPresets.isEmpty());
+    EXPECT_EQ (editor->currentPresetName, "Drum Bus");
+    EXPECT_TRUE (editor->userPresets.isEmpty()); // scanned again
+    EXPECT_GT (probe.wholeRepaints, 0);
+    EXPECT_EQ (editor->presetFolder.existsAsFile(), fileInPlaceOfFolder);
+    EXPECT_EQ (folderContents (home.folder()),
+               juce::StringArray::fromTokens (fileInPlaceOfFolder ? "Brimlex,Brimlex/ZEV-4,Brimlex/ZEV-4/Presets"
+                                                                  : "Brimlex,Brimlex/ZEV-4", ",", ""));
+
+    // A message box, modal and on screen, names the file that was not written.
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr) << "nothing tells the user";
+    EXPECT_TRUE (box->isShowing());
+    EXPECT_EQ (box->getName(), "Preset Not Saved");
+    EXPECT_TRUE (box->getDescription().contains ("could not be saved")) << box->getDescription();
+    EXPECT_TRUE (box->getDescription().contains (presetFile ("Nowhere.xml").getFullPathName())) << box->getDescription();
+
+    // It goes with its button, like any message box.
+    box->exitModalState (0);
+    EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Causes, FailedSaveTest, ::testing::Values (false, true),
+                          [] (const auto& p) { return p.param ? std::string ("FileInPlaceOfFolder") : std::string ("FolderRemoved"); });
+
+TEST_F (SaveDialogTest, ASuccessfulSaveShowsNoMessage)
+{
+    save ("Fine");
+    EXPECT_EQ (editor->currentPresetName, "Fine");
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 //==============================================================================
