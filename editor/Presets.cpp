@@ -2,8 +2,10 @@
 
 #include "engine/StateGuard.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const FactoryPreset factoryPresets[numFactoryPresets] =
 {
@@ -36,6 +38,17 @@ namespace UserPresets
         {
             return s.containsOnly (".");
         }
+
+        // Closes a descriptor on every way out.
+        struct FileDescriptor
+        {
+            explicit FileDescriptor (int descriptor) noexcept : fd (descriptor) {}
+            ~FileDescriptor() { if (fd >= 0) ::close (fd); }
+
+            const int fd;
+
+            JUCE_DECLARE_NON_COPYABLE (FileDescriptor)
+        };
     }
 
     juce::String makeSafeName (const juce::String& typedName)
@@ -122,36 +135,45 @@ namespace UserPresets
 
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     {
-        // A symlink to a device or a FIFO would never end or never open.
-        std::error_code error;
-        const std::filesystem::path path (file.getFullPathName().toStdString());
+        // Opened first and checked afterwards, on what was opened: a path that
+        // is checked and then opened may have become a pipe in between. The
+        // open neither waits for a pipe's writer nor follows a link.
+        const FileDescriptor in (::open (file.getFullPathName().toRawUTF8(),
+                                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
 
-        if (! std::filesystem::is_regular_file (path, error) || error)
+        if (in.fd < 0 || ::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxFileBytes)
             return nullptr;
 
-        const auto size = std::filesystem::file_size (path, error);
+        // One byte more than the file's size: a file that grows while it is
+        // read is still being written, and is refused.
+        juce::MemoryBlock data ((size_t) info.st_size + 1);
+        auto* const text = static_cast<char*> (data.getData());
+        size_t size = 0;
 
-        if (error || size > (std::uintmax_t) maxFileBytes)
-            return nullptr;
+        while (size < data.getSize())
+        {
+            const auto n = ::read (in.fd, text + size, data.getSize() - size);
 
-        juce::FileInputStream in (file);
+            if (n == 0)
+                break;
 
-        if (! in.openedOk())
-            return nullptr;
+            if (n < 0 && errno != EINTR)
+                return nullptr;
 
-        // Read one byte past the limit: a file that grew meanwhile is refused too.
-        juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1);
+            if (n > 0)
+                size += (size_t) n;
+        }
 
-        if ((juce::int64) data.getSize() > maxFileBytes || in.getStatus().failed())
+        if (size > (size_t) info.st_size)
             return nullptr;
 
         // The same text checks as a host state: no markup that hangs or
         // overflows the parser, only well-formed UTF-8.
-        if (! isSafeXmlText (static_cast<const char*> (data.getData()), data.getSize()))
+        if (! isSafeXmlText (text, size))
             return nullptr;
 
-        return parseUntrustedXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+        return parseUntrustedXml (juce::String::createStringFromData (text, (int) size));
     }
 
     bool writeFile (const juce::XmlElement& xml, const juce::File& target)

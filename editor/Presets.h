@@ -64,8 +64,9 @@ namespace UserPresets
     // and markup nested deeper than the parser's stack can take.
     std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
-    // Reads and parses a preset file: null when it is not a regular file, is
-    // too large, cannot be read or is not acceptable XML.
+    // Reads and parses a preset file: null when it is a link or anything but
+    // a regular file, is too large, cannot be read or is not acceptable XML.
+    // Never waits: a pipe is refused, not opened for reading.
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
     // Writes the element through a temporary file beside the target, which

@@ -1,12 +1,15 @@
 // Presets in the editor: built-in ones, the preset menu, saving through the
 // dialog and loading user presets, including files from elsewhere.
 #include "support/HeaderTestSupport.h"
+#include "support/PipeWatchdog.h"
 
 #include "editor/Presets.h"
 #include "engine/Parameters.h"
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace zev4test;
 
@@ -567,6 +570,38 @@ TEST_F (UserPresetLoadTest, AFileThatVanishedSinceTheMenuOpenedChangesNothing)
     EXPECT_TRUE (processor.apvts.copyState().isEquivalentTo (state));
     EXPECT_EQ (editor->currentPresetName, "Bass Tight");
 }
+
+// Both are listed, since neither is a folder; choosing one must neither hang
+// the host's main thread nor load what lies elsewhere.
+class SpecialUserPresetTest : public UserPresetLoadTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P (SpecialUserPresetTest, ChoosingItChangesNothingAndNeverWaits)
+{
+    const bool pipe = GetParam();
+    const auto entry = presetFile ("Special.xml");
+
+    if (pipe)
+    {
+        ASSERT_EQ (mkfifo (entry.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+    else
+    {
+        const auto elsewhere = home.folder().getChildFile ("elsewhere.xml");
+        ASSERT_TRUE (elsewhere.replaceWithText ("<VarnokEQ><PARAM id=\"drive\" value=\"0.9\"/></VarnokEQ>"));
+        ASSERT_TRUE (elsewhere.createSymbolicLink (entry, false));
+    }
+
+    const auto state = processor.apvts.copyState();
+    EXPECT_TRUE (finishesWithoutWaitingOn (entry, [this] { loadFromMenu ("Special.xml"); })) << "waited for a writer";
+
+    EXPECT_TRUE (processor.apvts.copyState().isEquivalentTo (state));
+    EXPECT_EQ (editor->currentPresetName, "Bass Tight");
+    EXPECT_TRUE (processor.undoManager.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, SpecialUserPresetTest, ::testing::Values (true, false),
+                          [] (const auto& p) { return p.param ? std::string ("Pipe") : std::string ("Link"); });
 
 TEST_F (UserPresetLoadTest, TakesWhatItNamesKeepsTheRestAndClearsTheUndoHistory)
 {
