@@ -35,6 +35,7 @@ namespace
 
 VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
+      presets (p),
       processorRef (p),
       responseDisplay (p)
 {
@@ -146,13 +147,8 @@ VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     // 11
     addAndMakeVisible (responseDisplay);
 
-    // 12: the user preset folder; a failure shows later as an empty list.
-    presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                       .getChildFile ("Brimlex")
-                       .getChildFile ("ZEV-4")
-                       .getChildFile ("Presets");
-    presetFolder.createDirectory();
-    refreshUserPresetList();
+    // The user preset folder, created when missing, and its first scan.
+    presets.openUserFolder();
 
     // 13-16: size, resizing and its limits. The opening size is not quite at
     // the fixed ratio; the ratio applies from the first resize on.

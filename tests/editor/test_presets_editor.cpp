@@ -182,7 +182,7 @@ TEST_F (HeaderEditorTest, PresetMenuListsTheFolderAsItIsWhenOpened)
     editor->loadFactoryPreset (6); // "Drum Bus", as is one user preset
 
     auto lines = describeMenu (editor->createPresetMenu());
-    ASSERT_EQ (editor->userPresets.size(), 2);
+    ASSERT_EQ (editor->presets.userPresets.size(), 2);
 
     const std::vector<std::string> factory (lines.begin(), lines.begin() + 11);
     EXPECT_EQ (factory[7], "7 Drum Bus *");
@@ -286,7 +286,7 @@ TEST_F (SaveDialogTest, SaveThenLoadRoundTripsEveryParameter)
 
     EXPECT_EQ (editor->saveDialog, nullptr);
     EXPECT_EQ (editor->currentPresetName, "Round Trip");
-    EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray ("Round Trip.xml"));
+    EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray ("Round Trip.xml"));
 
     // The framework's XML text: declaration, CR LF line ends, the tree with
     // every parameter and nothing about the oversampling.
@@ -353,13 +353,13 @@ TEST_P (SaveNameTest, NameDecidesTheFileWhichStaysInTheFolder)
 
     if (c.savedAs == nullptr)
     {
-        EXPECT_TRUE (folderContents (editor->presetFolder).isEmpty());
+        EXPECT_TRUE (folderContents (editor->presets.presetFolder).isEmpty());
         EXPECT_EQ (editor->currentPresetName, "Guitar Bright");
     }
     else
     {
         const juce::String name (juce::CharPointer_UTF8 (c.savedAs));
-        EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray (name + ".xml"));
+        EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray (name + ".xml"));
         EXPECT_EQ (editor->currentPresetName, name);
 
         // The menu lists it, ticked, under the name it was saved as.
@@ -368,7 +368,7 @@ TEST_P (SaveNameTest, NameDecidesTheFileWhichStaysInTheFolder)
 
     // Nothing anywhere else in the configuration home.
     EXPECT_EQ (folderContents (home.folder()).size(),
-               3 + folderContents (editor->presetFolder).size()); // Brimlex, ZEV-4, Presets
+               3 + folderContents (editor->presets.presetFolder).size()); // Brimlex, ZEV-4, Presets
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, SaveNameTest, ::testing::Values (
@@ -390,7 +390,7 @@ TEST_F (SaveDialogTest, SavingAnExistingNameReplacesItsFile)
     setValue (ParamIDs::xavLowBoost, 7.0f);
     save ("Take");
 
-    EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray ("Take.xml"));
+    EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray ("Take.xml"));
     const auto xml = juce::XmlDocument::parse (presetFile ("Take.xml"));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", ParamIDs::xavLowBoost)->getDoubleAttribute ("value"), 7.0);
@@ -403,7 +403,7 @@ TEST_F (SaveDialogTest, CancelAndEscapeWriteNothing)
     const auto expectNothingSaved = [this]
     {
         EXPECT_EQ (editor->saveDialog, nullptr);
-        EXPECT_TRUE (folderContents (editor->presetFolder).isEmpty());
+        EXPECT_TRUE (folderContents (editor->presets.presetFolder).isEmpty());
         EXPECT_EQ (editor->currentPresetName, "Vocal Warm");
     };
 
@@ -426,7 +426,7 @@ TEST_F (SaveDialogTest, AResultArrivingAfterTheWindowClosedDoesNothing)
     editor->saveDialog->getTextEditor ("name")->setText ("Orphan");
     editor->saveDialog->exitModalState (1); // "Save", delivered later
 
-    const auto folder = editor->presetFolder;
+    const auto folder = editor->presets.presetFolder;
     editor.reset();
     pumpMessages (200);
 
@@ -443,7 +443,7 @@ TEST_F (SaveDialogTest, AReplacedDialogsLateResultLeavesTheNewOneOpen)
     EXPECT_TRUE (editor->saveDialog->isCurrentlyModal());
 
     typeAndPress ("Second", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray ("Second.xml"));
+    EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray ("Second.xml"));
 }
 
 // The ways a save can fail for root as well as for a user: the folder is
@@ -456,22 +456,22 @@ TEST_P (FailedSaveTest, KeepsTheNameRescansAndSaysWhere)
     const bool fileInPlaceOfFolder = GetParam();
     presetFile ("Earlier.xml").replaceWithText ("<VarnokEQ/>");
     editor->refreshUserPresetList();
-    ASSERT_EQ (editor->userPresets.size(), 1);
+    ASSERT_EQ (editor->presets.userPresets.size(), 1);
     editor->loadFactoryPreset (6);
 
-    editor->presetFolder.deleteRecursively();
+    editor->presets.presetFolder.deleteRecursively();
     if (fileInPlaceOfFolder)
     {
-        ASSERT_TRUE (editor->presetFolder.replaceWithText ("not a folder"));
+        ASSERT_TRUE (editor->presets.presetFolder.replaceWithText ("not a folder"));
     }
 
     auto& probe = RepaintProbe::installOn (*editor);
     save ("Nowhere");
 
     EXPECT_EQ (editor->currentPresetName, "Drum Bus");
-    EXPECT_TRUE (editor->userPresets.isEmpty()); // scanned again
+    EXPECT_TRUE (editor->presets.userPresets.isEmpty()); // scanned again
     EXPECT_GT (probe.wholeRepaints, 0);
-    EXPECT_EQ (editor->presetFolder.existsAsFile(), fileInPlaceOfFolder);
+    EXPECT_EQ (editor->presets.presetFolder.existsAsFile(), fileInPlaceOfFolder);
     EXPECT_EQ (folderContents (home.folder()),
                juce::StringArray::fromTokens (fileInPlaceOfFolder ? "Brimlex,Brimlex/ZEV-4,Brimlex/ZEV-4/Presets"
                                                                   : "Brimlex,Brimlex/ZEV-4", ",", ""));
