@@ -93,13 +93,14 @@ public:
     void openUserFolder();
 
     // Makes the built-in preset current and sets its nine parameters, one by
-    // one with host notification, as one named undo step. The index is held
-    // to the table.
+    // one with host notification, as one named undo step. An index outside
+    // the table is held to its ends.
     void loadFactoryPreset (int index);
 
-    // Replaces the parameters that a user preset file names and takes the
-    // file's name (the index stays). False, with nothing changed at all, for
-    // a file that is not an acceptable preset.
+    // Sets the parameters that a user preset file names (replacing the tree,
+    // which clears the undo history) and takes the file's name; the index
+    // stays. False, with nothing changed at all, for a file that is not an
+    // acceptable preset.
     bool loadUserPreset (const juce::File& file);
 
     // Rescans the folder into userPresets.
