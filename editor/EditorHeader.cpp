@@ -1,15 +1,12 @@
-// The editor's header: its drawing, its commands and menus, and the presets
-// that its arrows, preset box and SAVE button reach.
+// The editor's header: its drawing, its commands and menus, and the preset
+// menu and save dialog in front of the preset manager.
 #include "editor/VarnokEQEditor.h"
 
 #include "editor/Presets.h"
-#include "engine/Parameters.h"
 #include "engine/ScopedSuspension.h"
-#include "engine/StateGuard.h"
 #include "engine/VarnokAudioProcessor.h"
 
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -103,27 +100,6 @@ namespace
             if (auto* e = safeEditor.getComponent())
                 (e->*handler) (result);
         };
-    }
-
-    void keepParametersTheTreeDoesNotName (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
-    {
-        static const juce::Identifier idId ("id"), valueId ("value"), paramType ("PARAM");
-
-        for (auto* p : apvts.processor.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-
-            if (ranged == nullptr || tree.getChildWithProperty (idId, ranged->paramID).isValid())
-                continue;
-
-            if (auto* current = apvts.getRawParameterValue (ranged->paramID))
-            {
-                juce::ValueTree param (paramType);
-                param.setProperty (idId, ranged->paramID, nullptr);
-                param.setProperty (valueId, current->load(), nullptr);
-                tree.appendChild (param, nullptr);
-            }
-        }
     }
 }
 
@@ -294,38 +270,13 @@ void VarnokEQEditor::setupMenuResult (int result)
 //==============================================================================
 void VarnokEQEditor::loadFactoryPreset (int index)
 {
-    index = juce::jlimit (0, numFactoryPresets - 1, index);
-    const auto& preset = factoryPresets[index];
-
-    currentPresetIndex = index;
-    currentPresetName = preset.presetName;
-
-    processorRef.undoManager.beginNewTransaction (juce::String ("Preset: ") + preset.presetName);
-
-    const std::pair<const char*, float> settings[] = {
-        { ParamIDs::xavLowFreq,   (float) preset.lowFreqIndex },
-        { ParamIDs::xavLowBoost,  preset.lowBoost },
-        { ParamIDs::xavLowCut,    preset.lowCut },
-        { ParamIDs::xavHighFreq,  (float) preset.highFreqIndex },
-        { ParamIDs::xavAttenSel,  (float) preset.attenSelIndex },
-        { ParamIDs::xavHighBoost, preset.highBoost },
-        { ParamIDs::xavHighCut,   preset.highCut },
-        { ParamIDs::xavHighBw,    preset.highBw },
-        { ParamIDs::drive,        preset.driveAmount },
-    };
-
-    // Told to the host one by one, even when a value does not change, so the
-    // host's automation and display always match the preset.
-    for (const auto& [paramId, value] : settings)
-        if (auto* parameter = processorRef.apvts.getParameter (paramId))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-
+    presets.loadFactoryPreset (index);
     repaint();
 }
 
 void VarnokEQEditor::refreshUserPresetList()
 {
-    userPresets = UserPresets::scanFolder (presetFolder);
+    presets.refreshUserPresetList();
 }
 
 juce::PopupMenu VarnokEQEditor::createPresetMenu()
@@ -338,6 +289,7 @@ juce::PopupMenu VarnokEQEditor::createPresetMenu()
 
     // The folder as it is now: files may have been added or removed since.
     refreshUserPresetList();
+    const auto& userPresets = presets.userPresets;
 
     if (! userPresets.isEmpty())
     {
@@ -368,49 +320,10 @@ void VarnokEQEditor::presetMenuResult (int result)
         return;
     }
 
-    if (result >= 1000 && result - 1000 < userPresets.size())
-        loadUserPreset (userPresets[result - 1000]);
-}
-
-void VarnokEQEditor::loadUserPreset (const juce::File& file)
-{
-    // The file may come from anyone: anything unreadable, malformed or for
-    // another product changes nothing at all.
-    const auto xml = UserPresets::readFile (file);
-
-    if (xml == nullptr)
-        return;
-
-    auto& apvts = processorRef.apvts;
-    const auto stateType = apvts.state.getType();
-
-    if (! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
-
-    // Keeps the tree's own type whatever the file's case, so that later saves
-    // and host states name it correctly.
-    juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
-
-    if (! isAcceptableStateTree (tree, apvts))
-        return;
-
-    const auto name = file.getFileNameWithoutExtension();
-    processorRef.undoManager.beginNewTransaction ("Preset: " + name);
-
-    // A preset never changes the oversampling: those settings stay out of
-    // the parameter tree (and so out of every later save).
-    tree.removeProperty ("osFactor", nullptr);
-    tree.removeProperty ("highQuality", nullptr);
-
-    // The parameter tree would reset every parameter the file does not name
-    // to its default; a preset only sets what it names.
-    keepParametersTheTreeDoesNotName (tree, apvts);
-    replaceNonFiniteParameterValues (tree, apvts);
-    apvts.replaceState (tree);
-
-    currentPresetName = name;
-    repaint();
+    // The list as the menu showed it: a file gone since simply fails to load.
+    if (result >= 1000 && result - 1000 < presets.userPresets.size()
+         && presets.loadUserPreset (presets.userPresets[result - 1000]))
+        repaint();
 }
 
 //==============================================================================
@@ -443,19 +356,16 @@ void VarnokEQEditor::saveDialogResult (int result)
 {
     if (result == 1 && saveDialog != nullptr)
     {
-        const auto name = UserPresets::makeSafeName (saveDialog->getTextEditorContents ("name").trim());
-        const auto target = UserPresets::fileForName (presetFolder, name);
+        const auto saved = presets.save (saveDialog->getTextEditorContents ("name"));
 
-        if (target != juce::File())
-        {
-            // Failure is silent: the temporary file goes and the target stays.
-            if (const auto xml = processorRef.apvts.copyState().createXml())
-                UserPresets::writeFile (*xml, target);
-
-            currentPresetName = name;
-            refreshUserPresetList();
+        if (saved.outcome != PresetManager::SaveOutcome::noName)
             repaint();
-        }
+
+        // The box keeps the name of what is really loaded; the user is told.
+        if (saved.outcome == PresetManager::SaveOutcome::notWritten)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved",
+                                                    "The preset could not be saved to:\n" + saved.target.getFullPathName(),
+                                                    {}, this);
     }
 
     saveDialog.reset();

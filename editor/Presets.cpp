@@ -1,9 +1,14 @@
 #include "editor/Presets.h"
 
+#include "engine/Parameters.h"
 #include "engine/StateGuard.h"
+#include "engine/VarnokAudioProcessor.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 const FactoryPreset factoryPresets[numFactoryPresets] =
 {
@@ -36,6 +41,17 @@ namespace UserPresets
         {
             return s.containsOnly (".");
         }
+
+        // Closes a descriptor on every way out.
+        struct FileDescriptor
+        {
+            explicit FileDescriptor (int descriptor) noexcept : fd (descriptor) {}
+            ~FileDescriptor() { if (fd >= 0) ::close (fd); }
+
+            const int fd;
+
+            JUCE_DECLARE_NON_COPYABLE (FileDescriptor)
+        };
     }
 
     juce::String makeSafeName (const juce::String& typedName)
@@ -122,36 +138,45 @@ namespace UserPresets
 
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     {
-        // A symlink to a device or a FIFO would never end or never open.
-        std::error_code error;
-        const std::filesystem::path path (file.getFullPathName().toStdString());
+        // Opened first and checked afterwards, on what was opened: a path that
+        // is checked and then opened may have become a pipe in between. The
+        // open neither waits for a pipe's writer nor follows a link.
+        const FileDescriptor in (::open (file.getFullPathName().toRawUTF8(),
+                                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
 
-        if (! std::filesystem::is_regular_file (path, error) || error)
+        if (in.fd < 0 || ::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxFileBytes)
             return nullptr;
 
-        const auto size = std::filesystem::file_size (path, error);
+        // One byte more than the file's size: a file that grows while it is
+        // read is still being written, and is refused.
+        juce::MemoryBlock data ((size_t) info.st_size + 1);
+        auto* const text = static_cast<char*> (data.getData());
+        size_t size = 0;
 
-        if (error || size > (std::uintmax_t) maxFileBytes)
-            return nullptr;
+        while (size < data.getSize())
+        {
+            const auto n = ::read (in.fd, text + size, data.getSize() - size);
 
-        juce::FileInputStream in (file);
+            if (n == 0)
+                break;
 
-        if (! in.openedOk())
-            return nullptr;
+            if (n < 0 && errno != EINTR)
+                return nullptr;
 
-        // Read one byte past the limit: a file that grew meanwhile is refused too.
-        juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1);
+            if (n > 0)
+                size += (size_t) n;
+        }
 
-        if ((juce::int64) data.getSize() > maxFileBytes || in.getStatus().failed())
+        if (size > (size_t) info.st_size)
             return nullptr;
 
         // The same text checks as a host state: no markup that hangs or
         // overflows the parser, only well-formed UTF-8.
-        if (! isSafeXmlText (static_cast<const char*> (data.getData()), data.getSize()))
+        if (! isSafeXmlText (text, size))
             return nullptr;
 
-        return parseUntrustedXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+        return parseUntrustedXml (juce::String::createStringFromData (text, (int) size));
     }
 
     bool writeFile (const juce::XmlElement& xml, const juce::File& target)
@@ -161,4 +186,139 @@ namespace UserPresets
 
         return xml.writeTo (target, juce::XmlElement::TextFormat());
     }
+}
+
+//==============================================================================
+namespace
+{
+    void keepParametersTheTreeDoesNotName (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+    {
+        static const juce::Identifier idId ("id"), valueId ("value"), paramType ("PARAM");
+
+        for (auto* p : apvts.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+            if (ranged == nullptr || tree.getChildWithProperty (idId, ranged->paramID).isValid())
+                continue;
+
+            if (auto* current = apvts.getRawParameterValue (ranged->paramID))
+            {
+                juce::ValueTree param (paramType);
+                param.setProperty (idId, ranged->paramID, nullptr);
+                param.setProperty (valueId, current->load(), nullptr);
+                tree.appendChild (param, nullptr);
+            }
+        }
+    }
+}
+
+PresetManager::PresetManager (VarnokAudioProcessor& p)
+    : processor (p)
+{
+}
+
+void PresetManager::openUserFolder()
+{
+    presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                       .getChildFile ("Brimlex")
+                       .getChildFile ("ZEV-4")
+                       .getChildFile ("Presets");
+    presetFolder.createDirectory();
+    refreshUserPresetList();
+}
+
+void PresetManager::loadFactoryPreset (int index)
+{
+    index = juce::jlimit (0, numFactoryPresets - 1, index);
+    const auto& preset = factoryPresets[index];
+
+    currentPresetIndex = index;
+    currentPresetName = preset.presetName;
+
+    processor.undoManager.beginNewTransaction (juce::String ("Preset: ") + preset.presetName);
+
+    const std::pair<const char*, float> settings[] = {
+        { ParamIDs::xavLowFreq,   (float) preset.lowFreqIndex },
+        { ParamIDs::xavLowBoost,  preset.lowBoost },
+        { ParamIDs::xavLowCut,    preset.lowCut },
+        { ParamIDs::xavHighFreq,  (float) preset.highFreqIndex },
+        { ParamIDs::xavAttenSel,  (float) preset.attenSelIndex },
+        { ParamIDs::xavHighBoost, preset.highBoost },
+        { ParamIDs::xavHighCut,   preset.highCut },
+        { ParamIDs::xavHighBw,    preset.highBw },
+        { ParamIDs::drive,        preset.driveAmount },
+    };
+
+    // Told to the host one by one, even when a value does not change, so the
+    // host's automation and display always match the preset.
+    for (const auto& [paramId, value] : settings)
+        if (auto* parameter = processor.apvts.getParameter (paramId))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+bool PresetManager::loadUserPreset (const juce::File& file)
+{
+    // The file may come from anyone: anything unreadable, malformed or for
+    // another product changes nothing at all.
+    const auto xml = UserPresets::readFile (file);
+
+    if (xml == nullptr)
+        return false;
+
+    auto& apvts = processor.apvts;
+    const auto stateType = apvts.state.getType();
+
+    if (! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return false;
+
+    // Keeps the tree's own type whatever the file's case, so that later saves
+    // and host states name it correctly.
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    if (! isAcceptableStateTree (tree, apvts))
+        return false;
+
+    const auto name = file.getFileNameWithoutExtension();
+    processor.undoManager.beginNewTransaction ("Preset: " + name);
+
+    // A preset never changes the oversampling: those settings stay out of
+    // the parameter tree (and so out of every later save).
+    tree.removeProperty ("osFactor", nullptr);
+    tree.removeProperty ("highQuality", nullptr);
+
+    // The parameter tree would reset every parameter the file does not name
+    // to its default; a preset only sets what it names.
+    keepParametersTheTreeDoesNotName (tree, apvts);
+    replaceNonFiniteParameterValues (tree, apvts);
+    apvts.replaceState (tree);
+
+    currentPresetName = name;
+    return true;
+}
+
+void PresetManager::refreshUserPresetList()
+{
+    userPresets = UserPresets::scanFolder (presetFolder);
+}
+
+PresetManager::SaveResult PresetManager::save (const juce::String& typedName)
+{
+    const auto name = UserPresets::makeSafeName (typedName.trim());
+    const auto target = UserPresets::fileForName (presetFolder, name);
+
+    if (target == juce::File())
+        return { SaveOutcome::noName, target };
+
+    // On failure the temporary file goes and the target stays, and so does
+    // the name of what is really loaded.
+    const auto xml = processor.apvts.copyState().createXml();
+    const bool written = xml != nullptr && UserPresets::writeFile (*xml, target);
+
+    if (written)
+        currentPresetName = name;
+
+    refreshUserPresetList();
+    return { written ? SaveOutcome::saved : SaveOutcome::notWritten, target };
 }

@@ -36,6 +36,7 @@ namespace
 
 VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
+      presets (p),
       processorRef (p),
       responseDisplay (p),
       lowFreqParameter (findParameter<juce::AudioParameterChoice> (p, ParamIDs::xavLowFreq)),
@@ -146,13 +147,8 @@ VarnokEQEditor::VarnokEQEditor (VarnokAudioProcessor& p)
     // as the timer, and without writing any of them.
     followParameters();
 
-    // The user preset folder; a failure shows later as an empty list.
-    presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                       .getChildFile ("Brimlex")
-                       .getChildFile ("ZEV-4")
-                       .getChildFile ("Presets");
-    presetFolder.createDirectory();
-    refreshUserPresetList();
+    // The user preset folder, created when missing, and its first scan.
+    presets.openUserFolder();
 
     // The opening size is not quite at the fixed ratio; the ratio applies
     // from the first resize on. Setting it lays the controls out.

@@ -4,6 +4,7 @@
 #include "editor/PhotoLever.h"
 #include "editor/PhotoToggle.h"
 #include "editor/PowerLED.h"
+#include "editor/Presets.h"
 #include "editor/ResponseDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,7 +50,6 @@ public:
     void oversamplingMenuResult (int result);
     void setupMenuResult (int result);
     void saveDialogResult (int result);
-    void loadUserPreset (const juce::File& file);
 
     // Recomputes the eight header areas from the current size; resized and
     // paint both call it so the hit areas always match what is drawn.
@@ -62,10 +62,12 @@ public:
     juce::Rectangle<float> undoArea, redoArea, prevPresetArea, nextPresetArea,
                            presetBoxArea, setupArea, saveArea, oversamplingArea;
 
-    int currentPresetIndex = 0;
-    juce::String currentPresetName { "Default" };
-    juce::File presetFolder;
-    juce::Array<juce::File> userPresets;
+    // Loading, saving and the user's files; the menus and the dialog are the
+    // header's. The current preset is the manager's, named here as the
+    // header draws it and steps from it.
+    PresetManager presets;
+    int& currentPresetIndex = presets.currentPresetIndex;
+    juce::String& currentPresetName = presets.currentPresetName;
     std::unique_ptr<juce::AlertWindow> saveDialog;
 
     VarnokAudioProcessor& processorRef;

@@ -1,12 +1,15 @@
 // Presets in the editor: built-in ones, the preset menu, saving through the
 // dialog and loading user presets, including files from elsewhere.
 #include "support/HeaderTestSupport.h"
+#include "support/PipeWatchdog.h"
 
 #include "editor/Presets.h"
 #include "engine/Parameters.h"
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace zev4test;
 
@@ -179,7 +182,7 @@ TEST_F (HeaderEditorTest, PresetMenuListsTheFolderAsItIsWhenOpened)
     editor->loadFactoryPreset (6); // "Drum Bus", as is one user preset
 
     auto lines = describeMenu (editor->createPresetMenu());
-    ASSERT_EQ (editor->userPresets.size(), 2);
+    ASSERT_EQ (editor->presets.userPresets.size(), 2);
 
     const std::vector<std::string> factory (lines.begin(), lines.begin() + 11);
     EXPECT_EQ (factory[7], "7 Drum Bus *");
@@ -283,7 +286,7 @@ TEST_F (SaveDialogTest, SaveThenLoadRoundTripsEveryParameter)
 
     EXPECT_EQ (editor->saveDialog, nullptr);
     EXPECT_EQ (editor->currentPresetName, "Round Trip");
-    EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray ("Round Trip.xml"));
+    EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray ("Round Trip.xml"));
 
     // The framework's XML text: declaration, CR LF line ends, the tree with
     // every parameter and nothing about the oversampling.
@@ -350,13 +353,13 @@ TEST_P (SaveNameTest, NameDecidesTheFileWhichStaysInTheFolder)
 
     if (c.savedAs == nullptr)
     {
-        EXPECT_TRUE (folderContents (editor->presetFolder).isEmpty());
+        EXPECT_TRUE (folderContents (editor->presets.presetFolder).isEmpty());
         EXPECT_EQ (editor->currentPresetName, "Guitar Bright");
     }
     else
     {
         const juce::String name (juce::CharPointer_UTF8 (c.savedAs));
-        EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray (name + ".xml"));
+        EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray (name + ".xml"));
         EXPECT_EQ (editor->currentPresetName, name);
 
         // The menu lists it, ticked, under the name it was saved as.
@@ -365,7 +368,7 @@ TEST_P (SaveNameTest, NameDecidesTheFileWhichStaysInTheFolder)
 
     // Nothing anywhere else in the configuration home.
     EXPECT_EQ (folderContents (home.folder()).size(),
-               3 + folderContents (editor->presetFolder).size()); // Brimlex, ZEV-4, Presets
+               3 + folderContents (editor->presets.presetFolder).size()); // Brimlex, ZEV-4, Presets
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, SaveNameTest, ::testing::Values (
@@ -387,7 +390,7 @@ TEST_F (SaveDialogTest, SavingAnExistingNameReplacesItsFile)
     setValue (ParamIDs::xavLowBoost, 7.0f);
     save ("Take");
 
-    EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray ("Take.xml"));
+    EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray ("Take.xml"));
     const auto xml = juce::XmlDocument::parse (presetFile ("Take.xml"));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByAttribute ("id", ParamIDs::xavLowBoost)->getDoubleAttribute ("value"), 7.0);
@@ -400,7 +403,7 @@ TEST_F (SaveDialogTest, CancelAndEscapeWriteNothing)
     const auto expectNothingSaved = [this]
     {
         EXPECT_EQ (editor->saveDialog, nullptr);
-        EXPECT_TRUE (folderContents (editor->presetFolder).isEmpty());
+        EXPECT_TRUE (folderContents (editor->presets.presetFolder).isEmpty());
         EXPECT_EQ (editor->currentPresetName, "Vocal Warm");
     };
 
@@ -423,7 +426,7 @@ TEST_F (SaveDialogTest, AResultArrivingAfterTheWindowClosedDoesNothing)
     editor->saveDialog->getTextEditor ("name")->setText ("Orphan");
     editor->saveDialog->exitModalState (1); // "Save", delivered later
 
-    const auto folder = editor->presetFolder;
+    const auto folder = editor->presets.presetFolder;
     editor.reset();
     pumpMessages (200);
 
@@ -440,17 +443,60 @@ TEST_F (SaveDialogTest, AReplacedDialogsLateResultLeavesTheNewOneOpen)
     EXPECT_TRUE (editor->saveDialog->isCurrentlyModal());
 
     typeAndPress ("Second", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (folderContents (editor->presetFolder), juce::StringArray ("Second.xml"));
+    EXPECT_EQ (folderContents (editor->presets.presetFolder), juce::StringArray ("Second.xml"));
 }
 
-TEST_F (SaveDialogTest, AFailedWriteStillTakesTheName)
+// The ways a save can fail for root as well as for a user: the folder is
+// gone, or something that is not a folder stands in its place.
+class FailedSaveTest : public SaveDialogTest,
+                       public ::testing::WithParamInterface<bool> {};
+
+TEST_P (FailedSaveTest, KeepsTheNameRescansAndSaysWhere)
 {
-    editor->presetFolder.deleteRecursively();
+    const bool fileInPlaceOfFolder = GetParam();
+    presetFile ("Earlier.xml").replaceWithText ("<VarnokEQ/>");
+    editor->refreshUserPresetList();
+    ASSERT_EQ (editor->presets.userPresets.size(), 1);
+    editor->loadFactoryPreset (6);
+
+    editor->presets.presetFolder.deleteRecursively();
+    if (fileInPlaceOfFolder)
+    {
+        ASSERT_TRUE (editor->presets.presetFolder.replaceWithText ("not a folder"));
+    }
+
+    auto& probe = RepaintProbe::installOn (*editor);
     save ("Nowhere");
 
-    EXPECT_EQ (editor->currentPresetName, "Nowhere");
-    EXPECT_FALSE (editor->presetFolder.exists());
-    EXPECT_TRUE (editor->userPresets.isEmpty());
+    EXPECT_EQ (editor->currentPresetName, "Drum Bus");
+    EXPECT_TRUE (editor->presets.userPresets.isEmpty()); // scanned again
+    EXPECT_GT (probe.wholeRepaints, 0);
+    EXPECT_EQ (editor->presets.presetFolder.existsAsFile(), fileInPlaceOfFolder);
+    EXPECT_EQ (folderContents (home.folder()),
+               juce::StringArray::fromTokens (fileInPlaceOfFolder ? "Brimlex,Brimlex/ZEV-4,Brimlex/ZEV-4/Presets"
+                                                                  : "Brimlex,Brimlex/ZEV-4", ",", ""));
+
+    // A message box, modal and on screen, names the file that was not written.
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr) << "nothing tells the user";
+    EXPECT_TRUE (box->isShowing());
+    EXPECT_EQ (box->getName(), "Preset Not Saved");
+    EXPECT_TRUE (box->getDescription().contains ("could not be saved")) << box->getDescription();
+    EXPECT_TRUE (box->getDescription().contains (presetFile ("Nowhere.xml").getFullPathName())) << box->getDescription();
+
+    // It goes with its button, like any message box.
+    box->exitModalState (0);
+    EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Causes, FailedSaveTest, ::testing::Values (false, true),
+                          [] (const auto& p) { return p.param ? std::string ("FileInPlaceOfFolder") : std::string ("FolderRemoved"); });
+
+TEST_F (SaveDialogTest, ASuccessfulSaveShowsNoMessage)
+{
+    save ("Fine");
+    EXPECT_EQ (editor->currentPresetName, "Fine");
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 //==============================================================================
@@ -524,6 +570,38 @@ TEST_F (UserPresetLoadTest, AFileThatVanishedSinceTheMenuOpenedChangesNothing)
     EXPECT_TRUE (processor.apvts.copyState().isEquivalentTo (state));
     EXPECT_EQ (editor->currentPresetName, "Bass Tight");
 }
+
+// Both are listed, since neither is a folder; choosing one must neither hang
+// the host's main thread nor load what lies elsewhere.
+class SpecialUserPresetTest : public UserPresetLoadTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P (SpecialUserPresetTest, ChoosingItChangesNothingAndNeverWaits)
+{
+    const bool pipe = GetParam();
+    const auto entry = presetFile ("Special.xml");
+
+    if (pipe)
+    {
+        ASSERT_EQ (mkfifo (entry.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+    else
+    {
+        const auto elsewhere = home.folder().getChildFile ("elsewhere.xml");
+        ASSERT_TRUE (elsewhere.replaceWithText ("<VarnokEQ><PARAM id=\"drive\" value=\"0.9\"/></VarnokEQ>"));
+        ASSERT_TRUE (elsewhere.createSymbolicLink (entry, false));
+    }
+
+    const auto state = processor.apvts.copyState();
+    EXPECT_TRUE (finishesWithoutWaitingOn (entry, [this] { loadFromMenu ("Special.xml"); })) << "waited for a writer";
+
+    EXPECT_TRUE (processor.apvts.copyState().isEquivalentTo (state));
+    EXPECT_EQ (editor->currentPresetName, "Bass Tight");
+    EXPECT_TRUE (processor.undoManager.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, SpecialUserPresetTest, ::testing::Values (true, false),
+                          [] (const auto& p) { return p.param ? std::string ("Pipe") : std::string ("Link"); });
 
 TEST_F (UserPresetLoadTest, TakesWhatItNamesKeepsTheRestAndClearsTheUndoHistory)
 {

@@ -1,11 +1,16 @@
 // The user preset files on their own: names typed by the user, the folder
 // scan, and reading files that may come from anywhere.
 #include "editor/Presets.h"
+#include "support/PipeWatchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+using zev4test::finishesWithoutWaitingOn;
 
 namespace
 {
@@ -206,17 +211,9 @@ TEST (PresetRead, RefusesWhatIsNotARegularFileOfPresetSize)
 
     EXPECT_EQ (UserPresets::readFile (t.dir.getChildFile ("vanished.xml")), nullptr);
 
-    auto endless = t.dir.getChildFile ("endless.xml");
-    ASSERT_EQ (symlink ("/dev/zero", endless.getFullPathName().toRawUTF8()), 0);
-    EXPECT_EQ (UserPresets::readFile (endless), nullptr);
-
-    // Opening a pipe without a writer would block forever.
-    auto pipe = t.dir.getChildFile ("pipe.xml");
-    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (UserPresets::readFile (pipe), nullptr);
-
-    // Valid XML, but far larger than any preset.
-    auto big = t.write ("big.xml", "<VarnokEQ><!--" + juce::String::repeatedString ("x", (int) UserPresets::maxFileBytes) + "--></VarnokEQ>");
+    // A preset that would load, but far larger than any preset.
+    auto big = t.write ("big.xml", "<VarnokEQ>" + juce::String::repeatedString (" ", (int) UserPresets::maxFileBytes)
+                                   + "<PARAM id=\"drive\" value=\"0.5\"/></VarnokEQ>");
     EXPECT_EQ (UserPresets::readFile (big), nullptr);
 
     // Unreadable.
@@ -228,6 +225,72 @@ TEST (PresetRead, RefusesWhatIsNotARegularFileOfPresetSize)
         EXPECT_EQ (UserPresets::readFile (locked), nullptr);
     }
     chmod (locked.getFullPathName().toRawUTF8(), 0600);
+}
+
+// What stands in the folder under a preset's name may be no file at all.
+struct SpecialEntryCase
+{
+    const char* what;
+    std::function<void (const juce::File& entry, const TempFolder&)> make;
+};
+
+[[maybe_unused]] static void PrintTo (const SpecialEntryCase& c, std::ostream* os) { *os << c.what; }
+
+class SpecialPresetEntryTest : public ::testing::TestWithParam<SpecialEntryCase> {};
+
+TEST_P (SpecialPresetEntryTest, IsRefusedWithoutWaiting)
+{
+    TempFolder t;
+    const auto entry = t.dir.getChildFile ("entry.xml");
+    GetParam().make (entry, t);
+    ASSERT_TRUE (entry.exists() || entry.isSymbolicLink());
+
+    std::unique_ptr<juce::XmlElement> xml;
+    EXPECT_TRUE (finishesWithoutWaitingOn (entry, [&] { xml = UserPresets::readFile (entry); })) << "waited for a writer";
+    EXPECT_EQ (xml, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, SpecialPresetEntryTest, ::testing::Values (
+    // Opening a pipe that nobody writes to waits forever, unless told not to.
+    SpecialEntryCase { "pipe", [] (const juce::File& e, const TempFolder&)
+                               { ASSERT_EQ (mkfifo (e.getFullPathName().toRawUTF8(), 0600), 0); } },
+    // A link leads out of the folder, wherever it points: even to a preset.
+    SpecialEntryCase { "link to a preset", [] (const juce::File& e, const TempFolder& folder)
+                                           { ASSERT_TRUE (folder.write ("elsewhere/real.txt", wellFormedPreset).createSymbolicLink (e, false)); } },
+    SpecialEntryCase { "link to a pipe", [] (const juce::File& e, const TempFolder& folder)
+                                         {
+                                             const auto pipe = folder.dir.getChildFile ("elsewhere.pipe");
+                                             ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+                                             ASSERT_TRUE (pipe.createSymbolicLink (e, false));
+                                         } },
+    SpecialEntryCase { "link to an endless device", [] (const juce::File& e, const TempFolder&)
+                                                    { ASSERT_EQ (symlink ("/dev/zero", e.getFullPathName().toRawUTF8()), 0); } }),
+    [] (const auto& p) { return juce::String (p.param.what).replaceCharacter (' ', '_').toStdString(); });
+
+TEST (PresetRead, ClosesEveryFileItOpens)
+{
+    TempFolder t;
+    const auto good = t.write ("good.xml", wellFormedPreset);
+    const auto notXml = t.write ("words.xml", "no markup");
+    const auto big = t.write ("big.xml", juce::String::repeatedString ("x", (int) UserPresets::maxFileBytes + 1));
+
+    const auto openDescriptors = []
+    {
+        return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+    };
+
+    const int before = openDescriptors();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        EXPECT_NE (UserPresets::readFile (good), nullptr);
+
+        // Refused after reading, before reading, and after opening (a folder).
+        for (const auto& refused : { notXml, big, t.dir })
+            EXPECT_EQ (UserPresets::readFile (refused), nullptr) << refused.getFileName();
+    }
+
+    EXPECT_EQ (openDescriptors(), before);
 }
 
 //==============================================================================

@@ -130,13 +130,13 @@ namespace zev4test
 
         juce::File presetFile (const juce::String& fileName) const
         {
-            return editor->presetFolder.getChildFile (fileName);
+            return editor->presets.presetFolder.getChildFile (fileName);
         }
 
         int indexOfUserPreset (const juce::String& fileName) const
         {
-            for (int i = 0; i < editor->userPresets.size(); ++i)
-                if (editor->userPresets.getReference (i).getFileName() == fileName)
+            for (int i = 0; i < editor->presets.userPresets.size(); ++i)
+                if (editor->presets.userPresets.getReference (i).getFileName() == fileName)
                     return i;
 
             return -1;
