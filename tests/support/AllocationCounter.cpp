@@ -12,7 +12,9 @@
 #endif
 
 #if ZEV4_SANITIZER_ALLOCATOR
- #include <sanitizer/allocator_interface.h>
+// Exported by the ASan and TSan runtimes; GCC ships no header declaring it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                         void (*freeHook) (const volatile void*));
 #endif
 
 namespace
