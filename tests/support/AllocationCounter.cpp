@@ -3,10 +3,18 @@
 #include <cerrno>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+ #define ZEV4_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define ZEV4_THREAD_SANITIZER 1
+ #endif
+#endif
+
+#if ZEV4_THREAD_SANITIZER || defined(__SANITIZE_ADDRESS__)
  #define ZEV4_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+ #if __has_feature(address_sanitizer)
   #define ZEV4_SANITIZER_ALLOCATOR 1
  #endif
 #endif
@@ -54,6 +62,36 @@ ScopedAllocationCounter::ScopedAllocationCounter() : wasCounting (counting), sta
 
 ScopedAllocationCounter::~ScopedAllocationCounter() { counting = wasCounting; }
 std::size_t ScopedAllocationCounter::count() const { return allocations - start; }
+
+#if ZEV4_THREAD_SANITIZER
+// ThreadSanitizer runs its allocation hook for malloc, calloc, realloc and
+// operator new, but not for the aligned C functions: those are wrapped here,
+// forwarding to its own versions.
+extern "C"
+{
+    void* __interceptor_memalign (std::size_t, std::size_t);
+    void* __interceptor_aligned_alloc (std::size_t, std::size_t);
+    int __interceptor_posix_memalign (void**, std::size_t, std::size_t);
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __interceptor_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __interceptor_aligned_alloc (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __interceptor_posix_memalign (result, alignment, size);
+    }
+}
+#endif
 
 #if ! ZEV4_SANITIZER_ALLOCATOR
 // The C allocation functions, interposed for the whole program (libstdc++'s

@@ -7,7 +7,8 @@
 // posix_memalign, aligned_alloc, memalign) alike, since JUCE's HeapBlock and
 // AudioBuffer allocate with the C functions. Plain builds interpose those
 // functions in the test programs; sanitizer builds, whose runtimes own the
-// allocator, count through the sanitizer's allocation hook instead.
+// allocator, count through the sanitizer's allocation hook instead (wrapping
+// the aligned functions, which ThreadSanitizer's hook does not see).
 class ScopedAllocationCounter
 {
 public:
