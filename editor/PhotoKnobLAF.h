@@ -11,6 +11,7 @@ public:
     ~PhotoKnobLAF() override = default;
 
     void setKnobImage (juce::Image image);
+    const juce::Image& getKnobImage() const noexcept { return knobImage; }
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle,

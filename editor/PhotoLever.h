@@ -20,6 +20,12 @@ public:
     void setShadow (float size, juce::Colour colour);
     void setPositionDegrees (juce::Array<float> degrees);
 
+    // What the setters stored, for checking how a lever was set up.
+    const juce::Image& getImage() const noexcept { return leverImage; }
+    float getStartAngle() const noexcept { return startAngle; }
+    float getEndAngle() const noexcept { return endAngle; }
+    const juce::Array<float>& getPositionDegrees() const noexcept { return positionDegrees; }
+
     void setIndex (int newIndex);
     int getIndex() const noexcept { return currentIndex; }
 

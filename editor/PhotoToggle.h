@@ -20,6 +20,11 @@ public:
     void setSizeFactor (float newSizeFactor);
     void setShadow (float size, juce::Colour colour);
 
+    // What setStateImages stored, for checking how a toggle was set up.
+    bool usesStateImages() const noexcept { return useStateImages; }
+    const juce::Image& getStateZeroImage() const noexcept { return offImage; }
+    const juce::Image& getOtherStatesImage() const noexcept { return onImage; }
+
     void setState (int newState);
     int getState() const noexcept { return currentState; }
 

@@ -1,32 +1,11 @@
 #include "engine/VarnokAudioProcessor.h"
 
 #include "editor/VarnokEQEditor.h"
+#include "engine/OversamplingStages.h"
 #include "engine/ScopedSuspension.h"
 #include "engine/StateGuard.h"
 
 #include <cmath>
-
-namespace
-{
-    // Half-band stage k of the cascade: the set that the oversampler's own
-    // constructor builds for maximum quality.
-    struct StageSpec { float upWidth, upStopDb, downWidth, downStopDb; };
-
-    StageSpec stageSpec (int k) noexcept
-    {
-        if (k == 0)
-            return { 0.05f, -90.0f, 0.06f, -75.0f };
-        return { 0.10f, -90.0f + 10.0f * (float) k, 0.12f, -75.0f + 10.0f * (float) k };
-    }
-
-    int stagesForFactor (int factor) noexcept
-    {
-        int stages = 0;
-        for (int f = factor; f >= 2; f /= 2)
-            ++stages;
-        return stages;
-    }
-}
 
 juce::AudioProcessorValueTreeState::ParameterLayout VarnokAudioProcessor::createParameterLayout()
 {

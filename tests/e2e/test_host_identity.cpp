@@ -11,6 +11,8 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
+
 namespace
 {
     juce::File bundle() { return juce::File (ZEV4_TEST_BUNDLE); }
@@ -36,6 +38,22 @@ namespace
         if (found == nullptr)
             throw std::runtime_error (std::string ("missing parameter ") + id);
         return *found;
+    }
+
+    // Sets a parameter as a host's text entry does and checks that it took.
+    void setFromText (juce::AudioPluginInstance& p, const char* id, const char* text, const char* shown)
+    {
+        ASSERT_TRUE (zev4host::setParameterFromText (p, id, text)) << id;
+        EXPECT_EQ (param (p, id).getCurrentValueAsText(), shown) << id;
+    }
+
+    double differenceRms (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                sum += juce::square ((double) a.getSample (c, i) - (double) b.getSample (c, i));
+        return std::sqrt (sum / (a.getNumChannels() * a.getNumSamples()));
     }
 }
 
@@ -165,8 +183,8 @@ TEST (HostIdentity, BypassParameterReturnsBlocksBitIdentical)
     ASSERT_NE (h.plugin, nullptr) << h.error;
     auto& plugin = *h.plugin;
 
-    zev4host::setParameterFromText (plugin, ParamIDs::xavLowBoost, "8");
-    zev4host::setParameterFromText (plugin, ParamIDs::drive, "0.8");
+    setFromText (plugin, ParamIDs::xavLowBoost, "8", "8.0000000");
+    setFromText (plugin, ParamIDs::drive, "0.8", "0.8000000");
 
     juce::Random r (3);
     auto makeInput = [&r]
@@ -179,15 +197,17 @@ TEST (HostIdentity, BypassParameterReturnsBlocksBitIdentical)
     };
 
     // Processing with bypass off changes the signal ...
-    auto first = makeInput();
-    auto processed = first;
-    zev4host::processInBlocks (plugin, processed, 256);
-    zev4host::processInBlocks (plugin, processed, 256);
-    EXPECT_GT (processed.getMagnitude (0, 256), 0.0f);
+    for (int block = 0; block < 2; ++block)
+    {
+        const auto input = makeInput();
+        auto processed = input;
+        zev4host::processInBlocks (plugin, processed, 256);
+        EXPECT_GT (differenceRms (processed, input), 0.01) << "block " << block;
+    }
 
     // ... and with it on, every block comes back untouched (the change
     // reaches the plug-in with the first block, which is already bypassed).
-    zev4host::setParameterFromText (plugin, ParamIDs::bypass, "On");
+    setFromText (plugin, ParamIDs::bypass, "On", "On");
     for (int block = 0; block < 5; ++block)
     {
         const auto input = makeInput();
@@ -199,14 +219,43 @@ TEST (HostIdentity, BypassParameterReturnsBlocksBitIdentical)
     }
 }
 
-TEST (HostIdentity, ZeroSampleBlockIsSafe)
+TEST (HostIdentity, ZeroSampleBlockLeavesTheNextBlocksAsTheyWouldBe)
 {
-    Hosted h;
-    ASSERT_NE (h.plugin, nullptr) << h.error;
-    juce::AudioBuffer<float> empty (2, 0);
+    // Two instances with the same settings; only one gets empty blocks first.
+    Hosted emptyFirst, twin;
+    ASSERT_NE (emptyFirst.plugin, nullptr) << emptyFirst.error;
+    ASSERT_NE (twin.plugin, nullptr) << twin.error;
+
     juce::MidiBuffer midi;
-    h.plugin->processBlock (empty, midi);
-    SUCCEED();
+    for (auto* plugin : { emptyFirst.plugin.get(), twin.plugin.get() })
+    {
+        setFromText (*plugin, ParamIDs::xavHighBoost, "7", "7.0000000");
+        setFromText (*plugin, ParamIDs::drive, "0.5", "0.5000000");
+    }
+
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::AudioBuffer<float> empty (2, 0);
+        emptyFirst.plugin->processBlock (empty, midi);
+    }
+
+    juce::Random r (11);
+    for (int block = 0; block < 3; ++block)
+    {
+        juce::AudioBuffer<float> input (2, 512);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                input.setSample (c, i, r.nextFloat() - 0.5f);
+
+        auto a = input, b = input;
+        emptyFirst.plugin->processBlock (a, midi);
+        twin.plugin->processBlock (b, midi);
+
+        EXPECT_GT (differenceRms (a, input), 0.01) << "block " << block << " was not processed";
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * 512), 0)
+                << "block " << block << " channel " << c;
+    }
 }
 
 // The raw VST3 factory, as a validator reads it: class categories, the SDK

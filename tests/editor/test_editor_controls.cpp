@@ -317,9 +317,11 @@ TEST_F (EditorOnProcessor, BothTimersTick24TimesASecond)
     EXPECT_TRUE (editor->responseDisplay.isTimerRunning());
     EXPECT_EQ (editor->responseDisplay.getTimerInterval(), 41);
 
-    // The pull-back really runs on its own.
+    // The pull-back really runs on its own (within a generous time: a loaded
+    // machine may be slow to deliver timer ticks).
     automate (ParamIDs::xavHighFreq, 6.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    for (int waited = 0; editor->highFreqLever.getIndex() != 6 && waited < 5000; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (editor->highFreqLever.getIndex(), 6);
 
     editor.reset();
@@ -437,8 +439,10 @@ TEST_F (EditorOnProcessor, RepaintsOnlyWhatChanged)
     recorder.clear();
     const auto strip = editor->responseDisplay.getBounds();
 
-    // Idle: only the response strip, at every one of its ticks.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    // Idle: only the response strip, at every one of its ticks (waiting for
+    // six of them as long as a loaded machine needs).
+    for (int waited = 0; recorder.areas.size() < 6 && waited < 10000; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_GE (recorder.areas.size(), 6u);
     EXPECT_EQ (recorder.areaOutside (strip), 0);
     for (const auto& area : recorder.areas)

@@ -1,3 +1,4 @@
+#include "engine/OversamplingStages.h"
 #include "engine/VarnokAudioProcessor.h"
 #include "support/PluginStates.h"
 #include "support/ProcessorFixtures.h"
@@ -54,6 +55,30 @@ TEST (OversamplingRebuild, StagesRatesDriveConstantsAndLatencyFollowTheFactor)
 
                 EXPECT_EQ (p->getLatencySamples(), (int) referenceLatency (c.stages, hq));
             }
+}
+
+TEST (OversamplingRebuild, HalfBandStagesHaveTheirWidthsAndStopBands)
+{
+    struct Row { int stage; float upWidth, upStopDb, downWidth, downStopDb; };
+    constexpr Row table[] = {
+        { 0, 0.05f, -90.0f, 0.06f, -75.0f },
+        { 1, 0.10f, -80.0f, 0.12f, -65.0f },
+        { 2, 0.10f, -70.0f, 0.12f, -55.0f },
+        { 3, 0.10f, -60.0f, 0.12f, -45.0f },
+        { 4, 0.10f, -50.0f, 0.12f, -35.0f },
+    };
+
+    for (const auto& row : table)
+    {
+        const auto s = stageSpec (row.stage);
+        EXPECT_EQ (s.upWidth, row.upWidth) << "stage " << row.stage;
+        EXPECT_EQ (s.upStopDb, row.upStopDb) << "stage " << row.stage;
+        EXPECT_EQ (s.downWidth, row.downWidth) << "stage " << row.stage;
+        EXPECT_EQ (s.downStopDb, row.downStopDb) << "stage " << row.stage;
+    }
+
+    for (const auto& c : factorTable)
+        EXPECT_EQ (stagesForFactor (c.osFactor), c.stages) << c.osFactor;
 }
 
 TEST (OversamplingRebuild, LatencyIsTheCascadeDelayWithItsFractionDropped)
@@ -204,6 +229,18 @@ TEST (OversamplingBlocks, ChannelCountsOtherThanStereo)
             EXPECT_EQ (0, std::memcmp (w.getReadPointer (2), extra.getReadPointer (0), 512 * sizeof (float)))
                 << "a channel beyond the two was changed";
         }
+
+        // Blocks without channels run nothing: neither the engine nor the
+        // oversampler moved, so the first real block comes out as from a
+        // fresh processor.
+        EXPECT_TRUE (statesCleared (none->engine));
+        auto fresh = makePrepared (factor, false);
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        fillNoise (a, 5);
+        b.makeCopyOf (a);
+        process (*none, a);
+        process (*fresh, b);
+        EXPECT_TRUE (bitIdentical (a, b));
     }
 }
 

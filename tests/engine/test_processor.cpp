@@ -1,13 +1,17 @@
 // The processor object as the framework sees it: construction, host answers,
 // block processing rules (bypass, empty blocks, channel layouts) and the
 // audio thread's no-allocation rule.
+#include "editor/VarnokEQEditor.h"
 #include "engine/VarnokAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ScopedUserHome.h"
 #include "support/SignalTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 namespace
 {
@@ -112,25 +116,27 @@ TEST (Processor, BusesAreOneStereoInputAndOutput)
     }
 }
 
-TEST (Processor, EachEditorRequestReturnsANewEditor)
+TEST (Processor, EachEditorRequestReturnsAFreshWindowOnThisProcessor)
 {
+    zev4test::ScopedUserHome home;
     VarnokAudioProcessor p;
-    std::unique_ptr<juce::AudioProcessorEditor> a (p.createEditor());
-    std::unique_ptr<juce::AudioProcessorEditor> b (p.createEditor());
-    ASSERT_NE (a, nullptr);
-    ASSERT_NE (b, nullptr);
-    EXPECT_NE (a.get(), b.get());
-}
 
-TEST (Processor, DestroyingNeverPreparedOrUnoversampledProcessorIsClean)
-{
-    { VarnokAudioProcessor never; }
-    {
-        VarnokAudioProcessor plain;
-        plain.prepareToPlay (44100.0, 64);
-        EXPECT_EQ (plain.oversampler, nullptr);
-    }
-    SUCCEED();
+    std::unique_ptr<juce::AudioProcessorEditor> first (p.createEditor());
+    auto* firstWindow = dynamic_cast<VarnokEQEditor*> (first.get());
+    ASSERT_NE (firstWindow, nullptr);
+    EXPECT_EQ (first->getAudioProcessor(), &p);
+    EXPECT_EQ (&firstWindow->processorRef, &p);
+    firstWindow->loadFactoryPreset (6);
+    ASSERT_EQ (firstWindow->currentPresetName, "Drum Bus");
+    first.reset();
+
+    // A window never carries anything over from an earlier one.
+    std::unique_ptr<juce::AudioProcessorEditor> second (p.createEditor());
+    auto* secondWindow = dynamic_cast<VarnokEQEditor*> (second.get());
+    ASSERT_NE (secondWindow, nullptr);
+    EXPECT_EQ (&secondWindow->processorRef, &p);
+    EXPECT_EQ (secondWindow->currentPresetName, "Default");
+    EXPECT_EQ (secondWindow->currentPresetIndex, 0);
 }
 
 class BlockProcessing : public ::testing::TestWithParam<int> // oversampling factor
@@ -203,15 +209,33 @@ TEST_P (BlockProcessing, ZeroSampleBlockIsSafeAndStillReadsParameters)
     EXPECT_DOUBLE_EQ (p.engine.xavR.lowBoost, 10.0);
 }
 
-TEST_P (BlockProcessing, AudioThreadAllocatesNothing)
+INSTANTIATE_TEST_SUITE_P (Factors, BlockProcessing, ::testing::Values (1, 4, 32));
+
+//==============================================================================
+class AudioThread : public ::testing::TestWithParam<std::tuple<int, bool>> // factor, high quality
+{
+protected:
+    void SetUp() override
+    {
+        p.osFactor = std::get<0> (GetParam());
+        p.highQuality = std::get<1> (GetParam());
+        p.prepareToPlay (48000.0, 256);
+        setBusySound (p);
+    }
+
+    VarnokAudioProcessor p;
+    juce::MidiBuffer midi;
+};
+
+TEST_P (AudioThread, AllocatesNothing)
 {
     auto buffer = noise (2, 256);
 
-    for (bool bypassed : { false, true })
+    for (bool bypassed : { false, true, false })
     {
         setPlain (p, ParamIDs::bypass, bypassed ? 1.0f : 0.0f);
-        p.processBlock (buffer, midi); // let the parameter change settle first
 
+        // The switch itself, and the blocks after it.
         ScopedAllocationCounter counter;
         for (int i = 0; i < 8; ++i)
             p.processBlock (buffer, midi);
@@ -222,23 +246,60 @@ TEST_P (BlockProcessing, AudioThreadAllocatesNothing)
     auto longBuffer = noise (2, 1000);
     ScopedAllocationCounter counter;
     p.processBlock (longBuffer, midi);
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (counter.count(), 0u) << "longer block";
 }
 
-INSTANTIATE_TEST_SUITE_P (Factors, BlockProcessing, ::testing::Values (1, 4, 32));
+INSTANTIATE_TEST_SUITE_P (FactorsAndQualities, AudioThread,
+                          ::testing::Combine (::testing::Values (1, 4, 32), ::testing::Bool()));
 
-TEST (Processor, OutputIsFiniteAndChangesTheSignal)
+// A shelving filter gives half its gain in dB at its corner frequency, whatever
+// its slope: a quiet tone there, against the same tone with the knob at 0,
+// shows the designed gain at the designed corner. The drive is always in the
+// path; at this level it is linear and its own gain the same in both runs.
+TEST (Processor, KnobsBoostAndCutByTheirDesignedGainAtTheirCorner)
 {
-    VarnokAudioProcessor p;
-    p.prepareToPlay (44100.0, 512);
-    setBusySound (p);
-    const auto input = noise (2, 512);
-    auto buffer = input;
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+    struct Case { const char* knob; float value; const char* selector; float choice; double cornerHz, gainDb; };
+    const Case cases[] = {
+        { ParamIDs::xavLowBoost,  10.0f, ParamIDs::xavLowFreq,  3.0f, 477.0,  8.74 / 2.0 },        // 4.77 x 100 Hz
+        { ParamIDs::xavLowCut,    10.0f, ParamIDs::xavLowFreq,  2.0f, 202.2, -18.57 / 2.0 },       // 3.37 x 60 Hz
+        { ParamIDs::xavHighBoost,  6.0f, ParamIDs::xavHighFreq, 3.0f, 1804.0, 7.7 * 0.6 / 2.0 },   // 0.2255 x 8 kHz
+        { ParamIDs::xavHighCut,   10.0f, ParamIDs::xavAttenSel, 0.0f, 2675.0, -18.8 / 2.0 },       // 0.535 x 5 kHz
+    };
 
-    EXPECT_FALSE (identical (buffer, input));
-    EXPECT_TRUE (zev4test::allFinite (buffer));
+    constexpr double rate = 48000.0;
+    constexpr float level = 0.01f;
+    constexpr int length = 48000, settle = 24000;
+
+    const auto toneAmplitude = [&] (int factor, const Case& c, float knobValue)
+    {
+        VarnokAudioProcessor p;
+        p.osFactor = factor;
+        p.prepareToPlay (rate, 512);
+        setPlain (p, c.selector, c.choice);
+        setPlain (p, c.knob, knobValue);
+
+        juce::AudioBuffer<float> audio (2, length);
+        zev4test::fillSine (audio, c.cornerHz, rate, level);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += 512)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (512, length - start));
+            p.processBlock (block, midi);
+        }
+        EXPECT_TRUE (zev4test::allFinite (audio));
+
+        // As many whole periods of the tone as fit after the settling.
+        const int measured = (int) (std::floor ((length - settle) * c.cornerHz / rate) * rate / c.cornerHz);
+        return zev4test::measureTone (audio.getReadPointer (0) + settle, measured, settle, c.cornerHz, rate).amplitude;
+    };
+
+    for (int factor : { 1, 4 })
+        for (const auto& c : cases)
+        {
+            const double gainDb = juce::Decibels::gainToDecibels (toneAmplitude (factor, c, c.value)
+                                                                  / toneAmplitude (factor, c, 0.0f));
+            EXPECT_NEAR (gainDb, c.gainDb, 0.02) << c.knob << " at " << factor << "x";
+        }
 }
 
 TEST (Processor, ChannelsBeyondTheSecondComeBackUnchanged)

@@ -1,60 +1,152 @@
 #include "support/AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+
+#if defined(__SANITIZE_THREAD__)
+ #define ZEV4_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define ZEV4_THREAD_SANITIZER 1
+ #endif
+#endif
+
+#if ZEV4_THREAD_SANITIZER || defined(__SANITIZE_ADDRESS__)
+ #define ZEV4_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define ZEV4_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+#if ZEV4_SANITIZER_ALLOCATOR
+// Exported by the ASan and TSan runtimes; GCC ships no header declaring it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                         void (*freeHook) (const volatile void*));
+#endif
 
 namespace
 {
+    // Plain thread-locals with constant initialisers: reading them never
+    // allocates, so the allocation functions below can use them.
     thread_local bool counting = false;
     thread_local std::size_t allocations = 0;
 
-    void* allocate (std::size_t size)
+    void noteAllocation() noexcept
     {
         if (counting)
             ++allocations;
-
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
     }
 
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+#if ZEV4_SANITIZER_ALLOCATOR
+    // The sanitizer's allocator calls these for every allocation it makes for
+    // the program, operator new included.
+    void onSanitizerMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+    void onSanitizerFree (const volatile void*) {}
+
+    void installHooks()
     {
-        if (counting)
-            ++allocations;
-
-        const auto a = static_cast<std::size_t> (alignment);
-        const auto rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
-
-        if (void* p = std::aligned_alloc (a, rounded))
-            return p;
-
-        throw std::bad_alloc();
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree) != 0;
+        (void) installed;
     }
+#else
+    void installHooks() {}
+#endif
 }
 
-ScopedAllocationCounter::ScopedAllocationCounter() : wasCounting (counting), start (allocations) { counting = true; }
+ScopedAllocationCounter::ScopedAllocationCounter() : wasCounting (counting), start (allocations)
+{
+    installHooks();
+    counting = true;
+}
+
 ScopedAllocationCounter::~ScopedAllocationCounter() { counting = wasCounting; }
 std::size_t ScopedAllocationCounter::count() const { return allocations - start; }
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+#if ZEV4_THREAD_SANITIZER
+// ThreadSanitizer runs its allocation hook for malloc, calloc, realloc and
+// operator new, but not for the aligned C functions: those are wrapped here,
+// forwarding to its own versions.
+extern "C"
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    void* __interceptor_memalign (std::size_t, std::size_t);
+    void* __interceptor_aligned_alloc (std::size_t, std::size_t);
+    int __interceptor_posix_memalign (void**, std::size_t, std::size_t);
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __interceptor_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __interceptor_aligned_alloc (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __interceptor_posix_memalign (result, alignment, size);
+    }
 }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+#endif
+
+#if ! ZEV4_SANITIZER_ALLOCATOR
+// The C allocation functions, interposed for the whole program (libstdc++'s
+// operator new, JUCE and a loaded plug-in all reach them), forwarding to
+// glibc's own allocator. free stays glibc's: every block still comes from it.
+extern "C"
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    void* __libc_malloc (std::size_t) noexcept;
+    void* __libc_calloc (std::size_t, std::size_t) noexcept;
+    void* __libc_realloc (void*, std::size_t) noexcept;
+    void* __libc_memalign (std::size_t, std::size_t) noexcept;
+
+    void* malloc (std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* block, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc (block, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        void* block = __libc_memalign (alignment, size);
+        if (block == nullptr)
+            return ENOMEM;
+
+        *result = block;
+        return 0;
+    }
 }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif

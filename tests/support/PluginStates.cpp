@@ -1,5 +1,6 @@
 #include "support/PluginStates.h"
 
+#include "engine/OversamplingStages.h"
 #include "engine/VarnokAudioProcessor.h"
 #include "support/SignalTools.h"
 
@@ -90,12 +91,19 @@ namespace zev4test
 
     namespace
     {
+        // The plug-in's own stage list, in a cascade built apart from the processor.
         std::unique_ptr<juce::dsp::Oversampling<float>> referenceCascade (int stages, bool highQuality)
         {
             using OS = juce::dsp::Oversampling<float>;
-            return std::make_unique<OS> (2, (size_t) stages,
-                                         highQuality ? OS::filterHalfBandFIREquiripple : OS::filterHalfBandPolyphaseIIR,
-                                         true, false);
+            auto cascade = std::make_unique<OS> (2);
+            cascade->clearOversamplingStages();
+            for (int k = 0; k < stages; ++k)
+            {
+                const auto s = stageSpec (k);
+                cascade->addOversamplingStage (highQuality ? OS::filterHalfBandFIREquiripple : OS::filterHalfBandPolyphaseIIR,
+                                               s.upWidth, s.upStopDb, s.downWidth, s.downStopDb);
+            }
+            return cascade;
         }
     }
 

@@ -37,8 +37,8 @@ namespace zev4test
     // The plain value a state's PARAM element holds for a parameter, or NaN.
     float storedValue (const juce::XmlElement& state, const juce::String& paramId);
 
-    // The latency (host-rate samples, fraction kept) of the cascade that the
-    // framework builds for `stages` half-band stages at its maximum quality.
+    // The latency (host-rate samples, fraction kept) of a cascade of the
+    // plug-in's first `stages` half-band stages.
     double referenceLatency (int stages, bool highQuality);
 
     // The pass-band gain in dB of that cascade (up and down again) for a
