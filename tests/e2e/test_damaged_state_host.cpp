@@ -178,7 +178,11 @@ namespace
         {
             SCOPED_TRACE (damage.name);
             const auto run = restoreInHostProcess (damage.bytes);
-            ASSERT_TRUE (run.failure.isEmpty()) << run.failure;
+            if (run.failure.isNotEmpty())
+            {
+                ADD_FAILURE() << run.failure;
+                continue;
+            }
 
             const auto expected = processorStateAfterReading (damage.bytes.getData(),
                                                               juce::jmin (intact.pluginSize, damage.bytes.getSize()));
