@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -132,8 +133,29 @@ namespace
             return run;
         }
 
+        // A host that hangs fails its case too, after a limit no loaded
+        // machine comes near (a run takes well under a second).
         int status = 0;
-        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+        for (;;)
+        {
+            const auto done = waitpid (pid, &status, WNOHANG);
+            if (done == pid)
+                break;
+            if (done < 0 && errno != EINTR)
+            {
+                run.failure = "lost the host process";
+                return run;
+            }
+            if (juce::Time::getMillisecondCounter() > deadline)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                run.failure = "the host did not finish within two minutes";
+                return run;
+            }
+            juce::Thread::sleep (5);
+        }
 
         if (WIFSIGNALED (status))
             run.failure = "the host died from signal " + juce::String (WTERMSIG (status))
