@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -99,6 +100,65 @@ namespace
         return xmlFromBinary (written);
     }
 
+    // Runs a program to its end; returns why it failed (with what it
+    // printed), or nothing when it exited with status 0. A program that
+    // hangs fails too, after a limit no loaded machine comes near.
+    juce::String runToTheEnd (const juce::StringArray& args)
+    {
+        std::vector<std::string> strings;
+        for (const auto& a : args)
+            strings.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        const juce::TemporaryFile output (".txt");
+        const auto outputPath = output.getFile().getFullPathName().toStdString();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        pid_t pid = 0;
+        const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        if (spawned != 0)
+            return "cannot start " + args[0];
+
+        int status = 0;
+        bool hung = false;
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+        for (;;)
+        {
+            const auto done = waitpid (pid, &status, WNOHANG);
+            if (done == pid)
+                break;
+            if (done < 0 && errno != EINTR)
+                return "lost the process of " + args[0];
+            if (juce::Time::getMillisecondCounter() > deadline)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                hung = true;
+                break;
+            }
+            juce::Thread::sleep (5);
+        }
+
+        juce::String failure;
+        if (hung)
+            failure = "it did not finish within two minutes";
+        else if (WIFSIGNALED (status))
+            failure = "it died from signal " + juce::String (WTERMSIG (status))
+                      + " (" + juce::String (strsignal (WTERMSIG (status))) + ")";
+        else if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+            failure = "it exited with status " + juce::String (WEXITSTATUS (status));
+        else
+            return {};
+
+        return failure + "; it printed:\n" + output.getFile().loadFileAsString();
+    }
+
     struct HostRun
     {
         juce::String failure; // empty when the host survived and saved its state
@@ -113,63 +173,22 @@ namespace
         const auto blob = wrapForHost (componentState);
         project.getFile().replaceWithData (blob.getData(), blob.getSize());
 
-        const juce::StringArray args { ZEV4_HOST_TOOL, juce::File (ZEV4_TEST_BUNDLE).getFullPathName(),
-                                       "--load-state", project.getFile().getFullPathName(),
-                                       "--save-state", saved.getFile().getFullPathName(),
-                                       "--seconds", "0.01", "--quiet" };
-        std::vector<std::string> strings;
-        for (const auto& a : args)
-            strings.push_back (a.toStdString());
-        std::vector<char*> argv;
-        for (auto& s : strings)
-            argv.push_back (s.data());
-        argv.push_back (nullptr);
-
         HostRun run;
-        pid_t pid = 0;
-        if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        run.failure = runToTheEnd ({ ZEV4_HOST_TOOL, juce::File (ZEV4_TEST_BUNDLE).getFullPathName(),
+                                     "--load-state", project.getFile().getFullPathName(),
+                                     "--save-state", saved.getFile().getFullPathName(),
+                                     "--seconds", "0.01", "--quiet" });
+        if (run.failure.isNotEmpty())
         {
-            run.failure = "cannot start the host tool";
+            run.failure = "the host failed: " + run.failure;
             return run;
         }
 
-        // A host that hangs fails its case too, after a limit no loaded
-        // machine comes near (a run takes well under a second).
-        int status = 0;
-        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-        for (;;)
-        {
-            const auto done = waitpid (pid, &status, WNOHANG);
-            if (done == pid)
-                break;
-            if (done < 0 && errno != EINTR)
-            {
-                run.failure = "lost the host process";
-                return run;
-            }
-            if (juce::Time::getMillisecondCounter() > deadline)
-            {
-                kill (pid, SIGKILL);
-                waitpid (pid, &status, 0);
-                run.failure = "the host did not finish within two minutes";
-                return run;
-            }
-            juce::Thread::sleep (5);
-        }
-
-        if (WIFSIGNALED (status))
-            run.failure = "the host died from signal " + juce::String (WTERMSIG (status))
-                          + " (" + juce::String (strsignal (WTERMSIG (status))) + ")";
-        else if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-            run.failure = "the host exited with status " + juce::String (WEXITSTATUS (status));
-        else
-        {
-            juce::MemoryBlock savedBlob;
-            saved.getFile().loadFileAsData (savedBlob);
-            run.pluginState = xmlFromBinary (componentStateFromHostBlob (savedBlob));
-            if (run.pluginState == nullptr)
-                run.failure = "the host saved no plug-in state";
-        }
+        juce::MemoryBlock savedBlob;
+        saved.getFile().loadFileAsData (savedBlob);
+        run.pluginState = xmlFromBinary (componentStateFromHostBlob (savedBlob));
+        if (run.pluginState == nullptr)
+            run.failure = "the host saved no plug-in state";
         return run;
     }
 
