@@ -128,6 +128,37 @@ namespace
     }
 }
 
+namespace
+{
+    // Sum of the magnitudes of one channel's filter and drive states: NaN or
+    // infinite as soon as any of them is.
+    double stateSum (const XavChannel& x, const VuxChannel& v, const DriveChannel& d) noexcept
+    {
+        double sum = 0.0;
+        for (const auto* f : { &x.lowShelf, &x.lowCutShelf, &x.interactionDip, &x.highShelf, &x.highCutShelf,
+                               &v.lowDipFilter, &v.mid1Filter, &v.mid2Filter, &v.hiDipFilter })
+            sum += std::abs (f->z1) + std::abs (f->z2);
+
+        for (double s : { d.inDcX1, d.inDcY1, d.inLp, d.inEnv, d.posDcX1, d.posDcY1, d.negDcX1, d.negDcY1,
+                          d.midDcX1, d.midDcY1, d.midLp, d.midEnv, d.clipDcX1, d.clipDcY1,
+                          d.outDcX1, d.outDcY1, d.outLp, d.outEnv, d.feedbackState, d.harmDcX1, d.harmDcY1 })
+            sum += std::abs (s);
+
+        return sum;
+    }
+
+    void clearIfRunaway (XavChannel& x, VuxChannel& v, DriveChannel& d) noexcept
+    {
+        // Written so that NaN fails the test too.
+        if (stateSum (x, v, d) <= EqEngine::maxStateSum)
+            return;
+
+        x.clearState();
+        v.clearState();
+        d.clearState();
+    }
+}
+
 void EqEngine::process (float* const channels[2], int numSamples) noexcept
 {
     if (numSamples < 1)
@@ -142,6 +173,18 @@ void EqEngine::process (float* const channels[2], int numSamples) noexcept
     else
         vuxOn ? runChain<false, true> (*this, left, right, numSamples)
               : runChain<false, false> (*this, left, right, numSamples);
+
+    // One bad sample from the host (NaN, an infinity, a huge value) must not
+    // silence a channel for good.
+    clearIfRunaway (xavL, vuxL, driveL);
+    clearIfRunaway (xavR, vuxR, driveR);
+}
+
+void zeroUnusableSamples (float* samples, int numSamples) noexcept
+{
+    // Written so that NaN fails the test too.
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = std::abs (samples[i]) <= maxOversampledSample ? samples[i] : 0.0f;
 }
 
 void EqEngine::clearState() noexcept
@@ -197,23 +240,37 @@ SoundParameters::SoundParameters (juce::AudioProcessorValueTreeState& tree)
     drive         = { find<RangedAudioParameter> (tree, ParamIDs::drive) };
 }
 
+namespace
+{
+    // The parameter's normalised value, or its default when the value is not
+    // finite: one rule for every kind of parameter.
+    float normalisedValue (const juce::RangedAudioParameter& parameter) noexcept
+    {
+        const float value = parameter.getValue();
+        return std::isfinite (value) ? value : parameter.getDefaultValue();
+    }
+}
+
 double SoundParameters::Choice::read() const noexcept
 {
     if (parameter == nullptr)
         return (double) table[0];
-    return (double) table[juce::jlimit (0, size - 1, parameter->getIndex())];
+    // The index as AudioParameterChoice::getIndex rounds it.
+    const int index = juce::roundToInt (parameter->convertFrom0to1 (normalisedValue (*parameter)));
+    return (double) table[juce::jlimit (0, size - 1, index)];
 }
 
 bool SoundParameters::Switch::read() const noexcept
 {
-    return parameter != nullptr && parameter->get();
+    // As AudioParameterBool::get decides it.
+    return parameter != nullptr && normalisedValue (*parameter) >= 0.5f;
 }
 
 double SoundParameters::Knob::read() const noexcept
 {
     if (parameter == nullptr)
         return 0.0;
-    return (double) parameter->convertFrom0to1 (parameter->getValue());
+    return (double) parameter->convertFrom0to1 (normalisedValue (*parameter));
 }
 
 void SoundParameters::writeInto (EqEngine& e) const noexcept
