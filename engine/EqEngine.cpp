@@ -22,6 +22,8 @@ namespace
             l.z2 = z2[0]; r.z2 = z2[1];
         }
 
+        Lanes stateSum() const noexcept { return lanes::abs (z1) + lanes::abs (z2); }
+
         Lanes processSample (Lanes x) noexcept
         {
             const Lanes y = b0 * x + z1;
@@ -49,6 +51,12 @@ namespace
             interactionDip.storeStates (l.interactionDip, r.interactionDip);
             highShelf.storeStates (l.highShelf, r.highShelf);
             highCutShelf.storeStates (l.highCutShelf, r.highCutShelf);
+        }
+
+        Lanes stateSum() const noexcept
+        {
+            return lowShelf.stateSum() + lowCutShelf.stateSum() + interactionDip.stateSum()
+                 + highShelf.stateSum() + highCutShelf.stateSum();
         }
 
         Lanes processSample (Lanes x) noexcept
@@ -79,6 +87,11 @@ namespace
             hiDipFilter.storeStates (l.hiDipFilter, r.hiDipFilter);
         }
 
+        Lanes stateSum() const noexcept
+        {
+            return lowDipFilter.stateSum() + mid1Filter.stateSum() + mid2Filter.stateSum() + hiDipFilter.stateSum();
+        }
+
         Lanes processSample (Lanes x) noexcept
         {
             x = lowDipFilter.processSample (x);
@@ -90,11 +103,24 @@ namespace
         BiquadPair lowDipFilter, mid1Filter, mid2Filter, hiDipFilter;
     };
 
+    Lanes stateSum (const DrivePair& d) noexcept
+    {
+        using lanes::abs;
+        return abs (d.inDcX1) + abs (d.inDcY1) + abs (d.inLp) + abs (d.inEnv)
+             + abs (d.posDcX1) + abs (d.posDcY1) + abs (d.negDcX1) + abs (d.negDcY1)
+             + abs (d.midDcX1) + abs (d.midDcY1) + abs (d.midLp) + abs (d.midEnv)
+             + abs (d.clipDcX1) + abs (d.clipDcY1)
+             + abs (d.outDcX1) + abs (d.outDcY1) + abs (d.outLp) + abs (d.outEnv)
+             + abs (d.feedbackState) + abs (d.harmDcX1) + abs (d.harmDcY1);
+    }
+
     // The section switches hold for a whole call, so each combination gets
     // its own loop without a test per sample. A section that is off is
     // neither loaded nor stored: its states stay exactly as they were.
+    // Returns the sum of the magnitudes of the states that ran, per channel:
+    // NaN or infinite as soon as any of them is.
     template <bool withXav, bool withVux>
-    void runChain (EqEngine& e, float* const left, float* const right, int numSamples) noexcept
+    Lanes runChain (EqEngine& e, float* const left, float* const right, int numSamples) noexcept
     {
         XavPair xav (e.xavL, e.xavR);
         VuxPair vux (e.vuxL, e.vuxR);
@@ -125,34 +151,20 @@ namespace
             vux.storeStates (e.vuxL, e.vuxR);
 
         drive.storeStates (e.driveL, e.driveR);
+
+        Lanes sum = stateSum (drive);
+        if constexpr (withXav)
+            sum += xav.stateSum();
+        if constexpr (withVux)
+            sum += vux.stateSum();
+        return sum;
     }
 }
 
 namespace
 {
-    // Sum of the magnitudes of one channel's filter and drive states: NaN or
-    // infinite as soon as any of them is.
-    double stateSum (const XavChannel& x, const VuxChannel& v, const DriveChannel& d) noexcept
+    void clearChannel (XavChannel& x, VuxChannel& v, DriveChannel& d) noexcept
     {
-        double sum = 0.0;
-        for (const auto* f : { &x.lowShelf, &x.lowCutShelf, &x.interactionDip, &x.highShelf, &x.highCutShelf,
-                               &v.lowDipFilter, &v.mid1Filter, &v.mid2Filter, &v.hiDipFilter })
-            sum += std::abs (f->z1) + std::abs (f->z2);
-
-        for (double s : { d.inDcX1, d.inDcY1, d.inLp, d.inEnv, d.posDcX1, d.posDcY1, d.negDcX1, d.negDcY1,
-                          d.midDcX1, d.midDcY1, d.midLp, d.midEnv, d.clipDcX1, d.clipDcY1,
-                          d.outDcX1, d.outDcY1, d.outLp, d.outEnv, d.feedbackState, d.harmDcX1, d.harmDcY1 })
-            sum += std::abs (s);
-
-        return sum;
-    }
-
-    void clearIfRunaway (XavChannel& x, VuxChannel& v, DriveChannel& d) noexcept
-    {
-        // Written so that NaN fails the test too.
-        if (stateSum (x, v, d) <= EqEngine::maxStateSum)
-            return;
-
         x.clearState();
         v.clearState();
         d.clearState();
@@ -167,24 +179,32 @@ void EqEngine::process (float* const channels[2], int numSamples) noexcept
     float* const left = channels[0];
     float* const right = channels[1];
 
-    if (xavOn)
-        vuxOn ? runChain<true, true> (*this, left, right, numSamples)
-              : runChain<true, false> (*this, left, right, numSamples);
-    else
-        vuxOn ? runChain<false, true> (*this, left, right, numSamples)
-              : runChain<false, false> (*this, left, right, numSamples);
+    const Lanes stateSum = xavOn ? (vuxOn ? runChain<true, true> (*this, left, right, numSamples)
+                                          : runChain<true, false> (*this, left, right, numSamples))
+                                 : (vuxOn ? runChain<false, true> (*this, left, right, numSamples)
+                                          : runChain<false, false> (*this, left, right, numSamples));
 
     // One bad sample from the host (NaN, an infinity, a huge value) must not
-    // silence a channel for good.
-    clearIfRunaway (xavL, vuxL, driveL);
-    clearIfRunaway (xavR, vuxR, driveR);
+    // break a channel for good. Written so that NaN fails the test too.
+    if (! (stateSum[0] <= maxStateSum))
+        clearChannel (xavL, vuxL, driveL);
+    if (! (stateSum[1] <= maxStateSum))
+        clearChannel (xavR, vuxR, driveR);
 }
 
 void zeroUnusableSamples (float* samples, int numSamples) noexcept
 {
     // Written so that NaN fails the test too.
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = std::abs (samples[i]) <= maxOversampledSample ? samples[i] : 0.0f;
+    const auto usable = [] (float x) { return std::abs (x) <= maxOversampledSample ? x : 0.0f; };
+
+    // Four at a time, which the compiler turns into one vector step.
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            samples[i + k] = usable (samples[i + k]);
+
+    for (; i < numSamples; ++i)
+        samples[i] = usable (samples[i]);
 }
 
 void EqEngine::clearState() noexcept
@@ -255,8 +275,12 @@ double SoundParameters::Choice::read() const noexcept
 {
     if (parameter == nullptr)
         return (double) table[0];
-    // The index as AudioParameterChoice::getIndex rounds it.
-    const int index = juce::roundToInt (parameter->convertFrom0to1 (normalisedValue (*parameter)));
+
+    // The rule of normalisedValue; getIndex is the cheap way to the index of
+    // a finite value, but would round NaN to anything.
+    const juce::RangedAudioParameter& ranged = *parameter;
+    const int index = std::isfinite (ranged.getValue()) ? parameter->getIndex()
+                                                        : juce::roundToInt (ranged.convertFrom0to1 (ranged.getDefaultValue()));
     return (double) table[juce::jlimit (0, size - 1, index)];
 }
 
