@@ -1,14 +1,17 @@
 // The stereo chain as the block callback runs it: the two-lane engine against
 // a plain one-channel-at-a-time transcription, block boundaries, a shared
-// channel, the section switches, and the per-block reading of the parameters
-// (including a tree whose parameters are missing or of the wrong class).
+// channel, the section switches, the per-block reading of the parameters
+// (including a tree whose parameters are missing, of the wrong class or
+// hold NaN), and one bad sample from the host on one channel.
 #include "engine/VarnokAudioProcessor.h"
+#include "support/ProcessorFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -562,4 +565,196 @@ TEST (ParameterReading, LowHostRatesStayFiniteUnderAutomation)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << rate << " Hz, block " << block;
         }
     }
+}
+
+// A parameter that holds a value that is not finite reads as its default,
+// whatever its kind. JUCE's own choice parameter rounds NaN to an index on the
+// way in, so the choice here is one that reports NaN all the same.
+TEST (ParameterReading, ValuesThatAreNotFiniteReadAsTheDefault)
+{
+    struct NaNChoice : juce::AudioParameterChoice
+    {
+        using juce::AudioParameterChoice::AudioParameterChoice;
+        float getValue() const override { return std::numeric_limits<float>::quiet_NaN(); }
+    };
+
+    TreeOwner owner;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "xav_low_boost", 0 }, "knob",
+                                                             juce::NormalisableRange<float> (0.0f, 10.0f), 4.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "drive", 0 }, "drive",
+                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output_gain", 0 }, "gain",
+                                                             juce::NormalisableRange<float> (-12.0f, 12.0f), 6.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "vux_enabled", 0 }, "switch", true));
+    layout.add (std::make_unique<NaNChoice> (juce::ParameterID { "xav_high_freq", 0 }, "choice",
+                                             juce::StringArray { "3k", "4k", "5k", "8k", "9k", "12k", "16k" }, 3));
+    juce::AudioProcessorValueTreeState tree (owner, nullptr, "Odd", std::move (layout));
+
+    for (const char* id : { "xav_low_boost", "drive", "output_gain", "vux_enabled" })
+        tree.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
+    tree.getParameter ("xav_high_freq")->setValue (1.0f); // stored index 6, reported NaN
+
+    EqEngine e;
+    for (auto* x : { &e.xavL, &e.xavR })
+        x->sampleRate = 48000.0;
+    for (auto* v : { &e.vuxL, &e.vuxR })
+        v->sampleRate = 48000.0;
+    SoundParameters (tree).writeInto (e);
+
+    for (const auto* x : { &e.xavL, &e.xavR })
+    {
+        EXPECT_EQ (x->lowBoost, 4.0);
+        EXPECT_EQ (x->highFreq, 8000.0);
+        EXPECT_TRUE (std::isfinite (x->lowShelf.b0) && std::isfinite (x->highShelf.a1));
+    }
+    EXPECT_TRUE (e.vuxOn);
+    EXPECT_NEAR (e.outputGain, std::pow (10.0, 6.0 / 20.0), 1e-6);
+    EXPECT_NEAR (e.driveL.posGain, 1.6, 1e-12);
+    EXPECT_NEAR (e.driveR.harmonicAmount, 0.155, 1e-12);
+}
+
+//==============================================================================
+namespace
+{
+    // The filter and drive states of one channel, as the engine clears them.
+    bool channelCleared (const XavChannel& x, const VuxChannel& v, const DriveChannel& d)
+    {
+        auto cx = x; auto cv = v; auto cd = d;
+        cx.clearState(); cv.clearState(); cd.clearState();
+        return std::memcmp (&cx, &x, sizeof x) == 0 && std::memcmp (&cv, &v, sizeof v) == 0
+            && std::memcmp (&cd, &d, sizeof d) == 0;
+    }
+}
+
+// A channel whose states are no longer finite, or add up to more than the
+// engine allows, starts again from silence after the call; the other channel
+// is exactly what it would have been.
+TEST (SoundEngine, ARunawayChannelIsClearedAndTheOtherIsUntouched)
+{
+    struct Case { const char* what; double DriveChannel::* state; double value; bool cleared; };
+    const Case cases[] = {
+        { "NaN feedback", &DriveChannel::feedbackState, std::numeric_limits<double>::quiet_NaN(), true },
+        { "infinite envelope", &DriveChannel::inEnv, std::numeric_limits<double>::infinity(), true },
+        { "-infinite harmonic", &DriveChannel::harmDcY1, -std::numeric_limits<double>::infinity(), true },
+        // The harmonic path's DC blocker lets a third of this go in one block.
+        { "harmonic past the limit", &DriveChannel::harmDcY1, 2.0 * EqEngine::maxStateSum, true },
+        { "harmonic within the limit", &DriveChannel::harmDcY1, 0.9 * EqEngine::maxStateSum, false },
+    };
+
+    constexpr int n = 512;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto e = makeEngine (busy, loud, 48000.0, 0.0);
+        auto inL = makeSignal (noise, 0, n), inR = makeSignal (noise, 1, n);
+        float* const warm[2] = { inL.data(), inR.data() };
+        e.process (warm, n);
+
+        auto clean = e;
+        e.driveL.*c.state = c.value;
+
+        auto l = makeSignal (sweep, 0, n), r = makeSignal (sweep, 1, n);
+        auto cl = l, cr = r;
+        float* const channels[2] = { l.data(), r.data() };
+        float* const cleanChannels[2] = { cl.data(), cr.data() };
+        e.process (channels, n);
+        clean.process (cleanChannels, n);
+
+        EXPECT_EQ (channelCleared (e.xavL, e.vuxL, e.driveL), c.cleared);
+        EXPECT_EQ (r, cr);
+        EXPECT_EQ (std::memcmp (&e.xavR, &clean.xavR, sizeof (XavChannel)), 0);
+        EXPECT_EQ (std::memcmp (&e.vuxR, &clean.vuxR, sizeof (VuxChannel)), 0);
+        EXPECT_EQ (std::memcmp (&e.driveR, &clean.driveR, sizeof (DriveChannel)), 0);
+    }
+}
+
+// Audio far louder than any real signal (40 dB over full scale, every boost
+// up, full drive) is never taken for a runaway: the engine still agrees with
+// the plain transcription, which clears nothing.
+TEST (SoundEngine, LoudAudioIsNeverCleared)
+{
+    constexpr int n = 48000;
+    const auto loudNoise = [] (int i, int channel) { return 100.0f * noise (i, channel); };
+    for (double rate : { 44100.0, 1536000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto fast = makeEngine (loud, loud, rate, 12.0);
+        auto plain = fast;
+        const auto inL = makeSignal (loudNoise, 0, n), inR = makeSignal (loudNoise, 1, n);
+        std::vector<float> plainL (n), plainR (n);
+        plainProcess (plain, inL.data(), inR.data(), plainL.data(), plainR.data(), n);
+
+        auto l = inL, r = inR;
+        for (int start = 0; start < n; start += 512)
+        {
+            float* const channels[2] = { l.data() + start, r.data() + start };
+            fast.process (channels, std::min (512, n - start));
+        }
+        expectSameStates (fast, plain);
+        EXPECT_FALSE (channelCleared (fast.xavL, fast.vuxL, fast.driveL));
+    }
+}
+
+TEST (SoundEngine, UnusableSamplesBecomeZero)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Nine samples: two vector steps and a tail.
+    std::vector<float> samples { 0.5f, nan, -inf, inf, 1.0e30f, -1.0e30f, 2.0e30f, -3.0e38f, nan };
+    const std::vector<float> expected { 0.5f, 0.0f, 0.0f, 0.0f, 1.0e30f, -1.0e30f, 0.0f, 0.0f, 0.0f };
+    zeroUnusableSamples (samples.data(), (int) samples.size());
+    EXPECT_EQ (samples, expected);
+}
+
+//==============================================================================
+// One bad sample on the left, at the start, in the middle or at the end of a
+// block, with and without oversampling: the right channel is bit for bit
+// what a clean run gives, and the left is finite again from the next block.
+TEST (BadSamples, OneBadSampleOnTheLeftStaysInItsBlockAndOffTheRight)
+{
+    struct Mode { const char* what; int factor; bool highQuality; };
+    const Mode modes[] = { { "1x", 1, false }, { "4x IIR", 4, false }, { "8x high quality", 8, true } };
+
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e12f, 1.0e30f };
+
+    constexpr int blockSize = 512, badBlock = 2, blocks = 10;
+    for (const auto& mode : modes)
+        for (float value : bad)
+            for (int position : { 0, 300, blockSize - 1 })
+            {
+                SCOPED_TRACE (juce::String (mode.what) + ", " + juce::String (value) + " at " + juce::String (position));
+                auto hit = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+                auto clean = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+                for (auto* p : { hit.get(), clean.get() })
+                {
+                    zev4test::setPlain (*p, "xav_low_boost", 6.0f);
+                    zev4test::setPlain (*p, "vux_mid1_boost", 4.0f);
+                    zev4test::setPlain (*p, "drive", 0.7f);
+                }
+
+                juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+                for (int block = 0; block < blocks; ++block)
+                {
+                    zev4test::fillNoise (a, 7 + block);
+                    b.makeCopyOf (a);
+                    if (block == badBlock)
+                        a.setSample (0, position, value);
+
+                    zev4test::process (*hit, a);
+                    zev4test::process (*clean, b);
+
+                    ASSERT_EQ (std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * blockSize), 0)
+                        << "right channel, block " << block;
+                    if (block < badBlock)
+                    {
+                        ASSERT_TRUE (zev4test::bitIdentical (a, b)) << "block " << block;
+                    }
+                    else if (block > badBlock)
+                    {
+                        ASSERT_TRUE (zev4test::allFinite (a)) << "block " << block;
+                    }
+                }
+            }
 }
