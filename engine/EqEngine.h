@@ -43,10 +43,12 @@ struct EqEngine
 };
 
 // The oversampler's filters can only be cleared for both channels at once, so
-// nothing that is not finite may ever reach them, nor anything so large that
-// their sums could overflow: such samples (beyond maxOversampledSample, some
-// 600 dB over full scale) become 0.
-inline constexpr float maxOversampledSample = 1.0e30f;
+// what would break them must never reach them, in either direction: samples
+// that are not finite, and samples beyond maxOversampledSample (120 dB over
+// full scale, no audio but a fault), which would leave its recursive filters
+// ringing at absurd levels for seconds, or overflow their sums. Such samples
+// become 0.
+inline constexpr float maxOversampledSample = 1.0e6f;
 void zeroUnusableSamples (float* samples, int numSamples) noexcept;
 
 // The 20 sound parameters of a parameter tree, as the engine reads them at

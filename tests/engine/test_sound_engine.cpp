@@ -701,8 +701,9 @@ TEST (SoundEngine, UnusableSamplesBecomeZero)
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // Nine samples: two vector steps and a tail.
-    std::vector<float> samples { 0.5f, nan, -inf, inf, 1.0e30f, -1.0e30f, 2.0e30f, -3.0e38f, nan };
-    const std::vector<float> expected { 0.5f, 0.0f, 0.0f, 0.0f, 1.0e30f, -1.0e30f, 0.0f, 0.0f, 0.0f };
+    constexpr float limit = maxOversampledSample;
+    std::vector<float> samples { 0.5f, nan, -inf, inf, limit, -limit, 1.01f * limit, -3.0e38f, nan };
+    const std::vector<float> expected { 0.5f, 0.0f, 0.0f, 0.0f, limit, -limit, 0.0f, 0.0f, 0.0f };
     zeroUnusableSamples (samples.data(), (int) samples.size());
     EXPECT_EQ (samples, expected);
 }
@@ -710,7 +711,8 @@ TEST (SoundEngine, UnusableSamplesBecomeZero)
 //==============================================================================
 // One bad sample on the left, at the start, in the middle or at the end of a
 // block, with and without oversampling: the right channel is bit for bit
-// what a clean run gives, and the left is finite again from the next block.
+// what a clean run gives, and the left is finite again from the next block
+// and, a few blocks on, sounds like the clean run again (not silent).
 TEST (BadSamples, OneBadSampleOnTheLeftStaysInItsBlockAndOffTheRight)
 {
     struct Mode { const char* what; int factor; bool highQuality; };
@@ -756,5 +758,11 @@ TEST (BadSamples, OneBadSampleOnTheLeftStaysInItsBlockAndOffTheRight)
                         ASSERT_TRUE (zev4test::allFinite (a)) << "block " << block;
                     }
                 }
+
+                const auto levelDb = [] (const juce::AudioBuffer<float>& x)
+                {
+                    return juce::Decibels::gainToDecibels (x.getRMSLevel (0, 0, x.getNumSamples()), -400.0f);
+                };
+                EXPECT_NEAR (levelDb (a), levelDb (b), 0.5) << "the left channel has not recovered";
             }
 }
