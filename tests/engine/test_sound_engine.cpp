@@ -719,7 +719,8 @@ TEST (BadSamples, OneBadSampleOnTheLeftStaysInItsBlockAndOffTheRight)
     const Mode modes[] = { { "1x", 1, false }, { "4x IIR", 4, false }, { "8x high quality", 8, true } };
 
     constexpr float inf = std::numeric_limits<float>::infinity();
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e12f, 1.0e30f };
+    // The last is the largest sample that the oversampler still takes in.
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e12f, 1.0e30f, -maxOversampledSample };
 
     constexpr int blockSize = 512, badBlock = 2, blocks = 10;
     for (const auto& mode : modes)
