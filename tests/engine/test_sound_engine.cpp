@@ -709,61 +709,85 @@ TEST (SoundEngine, UnusableSamplesBecomeZero)
 }
 
 //==============================================================================
-// One bad sample on the left, at the start, in the middle or at the end of a
-// block, with and without oversampling: the right channel is bit for bit
-// what a clean run gives, and the left is finite again from the next block
-// and, a few blocks on, sounds like the clean run again (not silent).
-TEST (BadSamples, OneBadSampleOnTheLeftStaysInItsBlockAndOffTheRight)
+namespace
 {
     struct Mode { const char* what; int factor; bool highQuality; };
     const Mode modes[] = { { "1x", 1, false }, { "4x IIR", 4, false }, { "8x high quality", 8, true } };
 
+    // Runs noise through two processors alike, except that `spoil` gets at
+    // one of them just before its third block. The right channel must stay
+    // bit for bit the clean run's, the left must be finite from the next
+    // block on and, a few blocks later, sound like the clean run again (not
+    // silent, as a channel of the oversampler stuck on NaN would leave it).
+    void expectOnlyItsBlockOnTheLeft (const Mode& mode, const std::function<void (VarnokAudioProcessor&, juce::AudioBuffer<float>&)>& spoil)
+    {
+        constexpr int blockSize = 512, badBlock = 2, blocks = 10;
+        auto hit = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+        auto clean = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+        for (auto* p : { hit.get(), clean.get() })
+        {
+            zev4test::setPlain (*p, "xav_low_boost", 6.0f);
+            zev4test::setPlain (*p, "vux_mid1_boost", 4.0f);
+            zev4test::setPlain (*p, "drive", 0.7f);
+        }
+
+        juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+        for (int block = 0; block < blocks; ++block)
+        {
+            zev4test::fillNoise (a, 7 + block);
+            b.makeCopyOf (a);
+            if (block == badBlock)
+                spoil (*hit, a);
+
+            zev4test::process (*hit, a);
+            zev4test::process (*clean, b);
+
+            ASSERT_EQ (std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * blockSize), 0)
+                << "right channel, block " << block;
+            if (block < badBlock)
+            {
+                ASSERT_TRUE (zev4test::bitIdentical (a, b)) << "block " << block;
+            }
+            else if (block > badBlock)
+            {
+                ASSERT_TRUE (zev4test::allFinite (a)) << "block " << block;
+            }
+        }
+
+        const auto levelDb = [] (const juce::AudioBuffer<float>& x)
+        {
+            return juce::Decibels::gainToDecibels (x.getRMSLevel (0, 0, x.getNumSamples()), -400.0f);
+        };
+        EXPECT_NEAR (levelDb (a), levelDb (b), 0.5) << "the left channel has not recovered";
+    }
+}
+
+// One bad sample from the host on the left, at the start, in the middle or at
+// the end of a block.
+TEST (BadSamples, OneBadSampleOnTheLeftStaysInItsBlockAndOffTheRight)
+{
     constexpr float inf = std::numeric_limits<float>::infinity();
     // The last is the largest sample that the oversampler still takes in.
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e12f, 1.0e30f, -maxOversampledSample };
 
-    constexpr int blockSize = 512, badBlock = 2, blocks = 10;
     for (const auto& mode : modes)
         for (float value : bad)
-            for (int position : { 0, 300, blockSize - 1 })
+            for (int position : { 0, 300, 511 })
             {
                 SCOPED_TRACE (juce::String (mode.what) + ", " + juce::String (value) + " at " + juce::String (position));
-                auto hit = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
-                auto clean = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
-                for (auto* p : { hit.get(), clean.get() })
-                {
-                    zev4test::setPlain (*p, "xav_low_boost", 6.0f);
-                    zev4test::setPlain (*p, "vux_mid1_boost", 4.0f);
-                    zev4test::setPlain (*p, "drive", 0.7f);
-                }
-
-                juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
-                for (int block = 0; block < blocks; ++block)
-                {
-                    zev4test::fillNoise (a, 7 + block);
-                    b.makeCopyOf (a);
-                    if (block == badBlock)
-                        a.setSample (0, position, value);
-
-                    zev4test::process (*hit, a);
-                    zev4test::process (*clean, b);
-
-                    ASSERT_EQ (std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * blockSize), 0)
-                        << "right channel, block " << block;
-                    if (block < badBlock)
-                    {
-                        ASSERT_TRUE (zev4test::bitIdentical (a, b)) << "block " << block;
-                    }
-                    else if (block > badBlock)
-                    {
-                        ASSERT_TRUE (zev4test::allFinite (a)) << "block " << block;
-                    }
-                }
-
-                const auto levelDb = [] (const juce::AudioBuffer<float>& x)
-                {
-                    return juce::Decibels::gainToDecibels (x.getRMSLevel (0, 0, x.getNumSamples()), -400.0f);
-                };
-                EXPECT_NEAR (levelDb (a), levelDb (b), 0.5) << "the left channel has not recovered";
+                expectOnlyItsBlockOnTheLeft (mode, [=] (VarnokAudioProcessor&, juce::AudioBuffer<float>& audio)
+                                             { audio.setSample (0, position, value); });
             }
+}
+
+// NaN that arises inside the engine itself (here planted in a state) goes no
+// further than the engine's output either: the oversampler never sees it.
+TEST (BadSamples, NaNFromInsideTheEngineNeverReachesTheOversampler)
+{
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.what);
+        expectOnlyItsBlockOnTheLeft (mode, [] (VarnokAudioProcessor& p, juce::AudioBuffer<float>&)
+                                     { p.engine.driveL.feedbackState = std::numeric_limits<double>::quiet_NaN(); });
+    }
 }
