@@ -276,8 +276,10 @@ double SoundParameters::Choice::read() const noexcept
     if (parameter == nullptr)
         return (double) table[0];
 
-    // The rule of normalisedValue; getIndex is the cheap way to the index of
-    // a finite value, but would round NaN to anything.
+    // The rule of normalisedValue. JUCE's own choice class turns NaN into an
+    // index as it is set (roundToInt: the first entry for the usual quiet
+    // NaN), so this guards other choice classes; getIndex is the cheap way
+    // to the index of a finite value, but would round NaN to anything.
     const juce::RangedAudioParameter& ranged = *parameter;
     const int index = std::isfinite (ranged.getValue()) ? parameter->getIndex()
                                                         : juce::roundToInt (ranged.convertFrom0to1 (ranged.getDefaultValue()));
