@@ -46,7 +46,7 @@ struct EqEngine
 // what would break them must never reach them, in either direction: samples
 // that are not finite, and samples beyond maxOversampledSample (120 dB over
 // full scale, no audio but a fault), which would leave its recursive filters
-// ringing at absurd levels for seconds, or overflow their sums. Such samples
+// ringing at absurd levels long after, or overflow their sums. Such samples
 // become 0.
 inline constexpr float maxOversampledSample = 1.0e6f;
 void zeroUnusableSamples (float* samples, int numSamples) noexcept;
