@@ -263,7 +263,7 @@ SoundParameters::SoundParameters (juce::AudioProcessorValueTreeState& tree)
 namespace
 {
     // The parameter's normalised value, or its default when the value is not
-    // finite: one rule for every kind of parameter.
+    // finite: the rule for knobs and switches, which hold what they are given.
     float normalisedValue (const juce::RangedAudioParameter& parameter) noexcept
     {
         const float value = parameter.getValue();
@@ -276,14 +276,9 @@ double SoundParameters::Choice::read() const noexcept
     if (parameter == nullptr)
         return (double) table[0];
 
-    // The rule of normalisedValue. JUCE's own choice class turns NaN into an
-    // index as it is set (roundToInt: the first entry for the usual quiet
-    // NaN), so this guards other choice classes; getIndex is the cheap way
-    // to the index of a finite value, but would round NaN to anything.
-    const juce::RangedAudioParameter& ranged = *parameter;
-    const int index = std::isfinite (ranged.getValue()) ? parameter->getIndex()
-                                                        : juce::roundToInt (ranged.convertFrom0to1 (ranged.getDefaultValue()));
-    return (double) table[juce::jlimit (0, size - 1, index)];
+    // A choice never holds a value that is not finite: AudioParameterChoice
+    // rounds whatever it is given to an index as it is set (NaN included).
+    return (double) table[juce::jlimit (0, size - 1, parameter->getIndex())];
 }
 
 bool SoundParameters::Switch::read() const noexcept

@@ -59,7 +59,7 @@ void zeroUnusableSamples (float* samples, int numSamples) noexcept;
 // frequency table, false for a switch, 0 for a knob, the output gain or the
 // drive. A value that is not finite (a host can send NaN, and the framework's
 // range clamp lets it through) reads as the parameter's default, whatever
-// its kind.
+// its kind (a choice rounds NaN to an index itself, as it is set).
 class SoundParameters
 {
 public:

@@ -567,17 +567,10 @@ TEST (ParameterReading, LowHostRatesStayFiniteUnderAutomation)
     }
 }
 
-// A parameter that holds a value that is not finite reads as its default,
-// whatever its kind. JUCE's own choice parameter rounds NaN to an index on the
-// way in, so the choice here is one that reports NaN all the same.
+// A knob or a switch that holds a value that is not finite reads as its
+// default. A choice cannot hold one: it rounds NaN to an index as it is set.
 TEST (ParameterReading, ValuesThatAreNotFiniteReadAsTheDefault)
 {
-    struct NaNChoice : juce::AudioParameterChoice
-    {
-        using juce::AudioParameterChoice::AudioParameterChoice;
-        float getValue() const override { return std::numeric_limits<float>::quiet_NaN(); }
-    };
-
     TreeOwner owner;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "xav_low_boost", 0 }, "knob",
@@ -587,13 +580,16 @@ TEST (ParameterReading, ValuesThatAreNotFiniteReadAsTheDefault)
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output_gain", 0 }, "gain",
                                                              juce::NormalisableRange<float> (-12.0f, 12.0f), 6.0f));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "vux_enabled", 0 }, "switch", true));
-    layout.add (std::make_unique<NaNChoice> (juce::ParameterID { "xav_high_freq", 0 }, "choice",
-                                             juce::StringArray { "3k", "4k", "5k", "8k", "9k", "12k", "16k" }, 3));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "xav_high_freq", 0 }, "choice",
+                                                              juce::StringArray { "3k", "4k", "5k", "8k", "9k", "12k", "16k" }, 3));
     juce::AudioProcessorValueTreeState tree (owner, nullptr, "Odd", std::move (layout));
 
-    for (const char* id : { "xav_low_boost", "drive", "output_gain", "vux_enabled" })
+    for (const char* id : { "xav_low_boost", "drive", "output_gain", "vux_enabled", "xav_high_freq" })
         tree.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
-    tree.getParameter ("xav_high_freq")->setValue (1.0f); // stored index 6, reported NaN
+
+    for (const char* id : { "xav_low_boost", "drive", "output_gain", "vux_enabled" })
+        ASSERT_TRUE (std::isnan (tree.getParameter (id)->getValue())) << id << " never held NaN: the test shows nothing";
+    ASSERT_TRUE (std::isfinite (tree.getParameter ("xav_high_freq")->getValue()));
 
     EqEngine e;
     for (auto* x : { &e.xavL, &e.xavR })
@@ -605,7 +601,6 @@ TEST (ParameterReading, ValuesThatAreNotFiniteReadAsTheDefault)
     for (const auto* x : { &e.xavL, &e.xavR })
     {
         EXPECT_EQ (x->lowBoost, 4.0);
-        EXPECT_EQ (x->highFreq, 8000.0);
         EXPECT_TRUE (std::isfinite (x->lowShelf.b0) && std::isfinite (x->highShelf.a1));
     }
     EXPECT_TRUE (e.vuxOn);
