@@ -159,10 +159,7 @@ namespace
             sum += vux.stateSum();
         return sum;
     }
-}
 
-namespace
-{
     void clearChannel (XavChannel& x, VuxChannel& v, DriveChannel& d) noexcept
     {
         x.clearState();
