@@ -267,15 +267,7 @@ bool PresetManager::loadUserPreset (const juce::File& file)
         return false;
 
     auto& apvts = processor.apvts;
-    const auto stateType = apvts.state.getType();
-
-    if (! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return false;
-
-    // Keeps the tree's own type whatever the file's case, so that later saves
-    // and host states name it correctly.
-    juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    auto tree = stateTreeFromXml (*xml, apvts);
 
     if (! isAcceptableStateTree (tree, apvts))
         return false;

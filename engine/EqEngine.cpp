@@ -22,6 +22,8 @@ namespace
             l.z2 = z2[0]; r.z2 = z2[1];
         }
 
+        Lanes stateSum() const noexcept { return lanes::abs (z1) + lanes::abs (z2); }
+
         Lanes processSample (Lanes x) noexcept
         {
             const Lanes y = b0 * x + z1;
@@ -49,6 +51,12 @@ namespace
             interactionDip.storeStates (l.interactionDip, r.interactionDip);
             highShelf.storeStates (l.highShelf, r.highShelf);
             highCutShelf.storeStates (l.highCutShelf, r.highCutShelf);
+        }
+
+        Lanes stateSum() const noexcept
+        {
+            return lowShelf.stateSum() + lowCutShelf.stateSum() + interactionDip.stateSum()
+                 + highShelf.stateSum() + highCutShelf.stateSum();
         }
 
         Lanes processSample (Lanes x) noexcept
@@ -79,6 +87,11 @@ namespace
             hiDipFilter.storeStates (l.hiDipFilter, r.hiDipFilter);
         }
 
+        Lanes stateSum() const noexcept
+        {
+            return lowDipFilter.stateSum() + mid1Filter.stateSum() + mid2Filter.stateSum() + hiDipFilter.stateSum();
+        }
+
         Lanes processSample (Lanes x) noexcept
         {
             x = lowDipFilter.processSample (x);
@@ -90,11 +103,24 @@ namespace
         BiquadPair lowDipFilter, mid1Filter, mid2Filter, hiDipFilter;
     };
 
+    Lanes stateSum (const DrivePair& d) noexcept
+    {
+        using lanes::abs;
+        return abs (d.inDcX1) + abs (d.inDcY1) + abs (d.inLp) + abs (d.inEnv)
+             + abs (d.posDcX1) + abs (d.posDcY1) + abs (d.negDcX1) + abs (d.negDcY1)
+             + abs (d.midDcX1) + abs (d.midDcY1) + abs (d.midLp) + abs (d.midEnv)
+             + abs (d.clipDcX1) + abs (d.clipDcY1)
+             + abs (d.outDcX1) + abs (d.outDcY1) + abs (d.outLp) + abs (d.outEnv)
+             + abs (d.feedbackState) + abs (d.harmDcX1) + abs (d.harmDcY1);
+    }
+
     // The section switches hold for a whole call, so each combination gets
     // its own loop without a test per sample. A section that is off is
     // neither loaded nor stored: its states stay exactly as they were.
+    // Returns the sum of the magnitudes of the states that ran, per channel:
+    // NaN or infinite as soon as any of them is.
     template <bool withXav, bool withVux>
-    void runChain (EqEngine& e, float* const left, float* const right, int numSamples) noexcept
+    Lanes runChain (EqEngine& e, float* const left, float* const right, int numSamples) noexcept
     {
         XavPair xav (e.xavL, e.xavR);
         VuxPair vux (e.vuxL, e.vuxR);
@@ -125,6 +151,20 @@ namespace
             vux.storeStates (e.vuxL, e.vuxR);
 
         drive.storeStates (e.driveL, e.driveR);
+
+        Lanes sum = stateSum (drive);
+        if constexpr (withXav)
+            sum += xav.stateSum();
+        if constexpr (withVux)
+            sum += vux.stateSum();
+        return sum;
+    }
+
+    void clearChannel (XavChannel& x, VuxChannel& v, DriveChannel& d) noexcept
+    {
+        x.clearState();
+        v.clearState();
+        d.clearState();
     }
 }
 
@@ -136,12 +176,32 @@ void EqEngine::process (float* const channels[2], int numSamples) noexcept
     float* const left = channels[0];
     float* const right = channels[1];
 
-    if (xavOn)
-        vuxOn ? runChain<true, true> (*this, left, right, numSamples)
-              : runChain<true, false> (*this, left, right, numSamples);
-    else
-        vuxOn ? runChain<false, true> (*this, left, right, numSamples)
-              : runChain<false, false> (*this, left, right, numSamples);
+    const Lanes stateSum = xavOn ? (vuxOn ? runChain<true, true> (*this, left, right, numSamples)
+                                          : runChain<true, false> (*this, left, right, numSamples))
+                                 : (vuxOn ? runChain<false, true> (*this, left, right, numSamples)
+                                          : runChain<false, false> (*this, left, right, numSamples));
+
+    // One bad sample from the host (NaN, an infinity, a huge value) must not
+    // break a channel for good. Written so that NaN fails the test too.
+    if (! (stateSum[0] <= maxStateSum))
+        clearChannel (xavL, vuxL, driveL);
+    if (! (stateSum[1] <= maxStateSum))
+        clearChannel (xavR, vuxR, driveR);
+}
+
+void zeroUnusableSamples (float* samples, int numSamples) noexcept
+{
+    // Written so that NaN fails the test too.
+    const auto usable = [] (float x) { return std::abs (x) <= maxOversampledSample ? x : 0.0f; };
+
+    // Four at a time, which the compiler turns into one vector step.
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            samples[i + k] = usable (samples[i + k]);
+
+    for (; i < numSamples; ++i)
+        samples[i] = usable (samples[i]);
 }
 
 void EqEngine::clearState() noexcept
@@ -197,23 +257,38 @@ SoundParameters::SoundParameters (juce::AudioProcessorValueTreeState& tree)
     drive         = { find<RangedAudioParameter> (tree, ParamIDs::drive) };
 }
 
+namespace
+{
+    // The parameter's normalised value, or its default when the value is not
+    // finite: the rule for knobs and switches, which hold what they are given.
+    float normalisedValue (const juce::RangedAudioParameter& parameter) noexcept
+    {
+        const float value = parameter.getValue();
+        return std::isfinite (value) ? value : parameter.getDefaultValue();
+    }
+}
+
 double SoundParameters::Choice::read() const noexcept
 {
     if (parameter == nullptr)
         return (double) table[0];
+
+    // A choice never holds a value that is not finite: AudioParameterChoice
+    // rounds whatever it is given to an index as it is set (NaN included).
     return (double) table[juce::jlimit (0, size - 1, parameter->getIndex())];
 }
 
 bool SoundParameters::Switch::read() const noexcept
 {
-    return parameter != nullptr && parameter->get();
+    // As AudioParameterBool::get decides it.
+    return parameter != nullptr && normalisedValue (*parameter) >= 0.5f;
 }
 
 double SoundParameters::Knob::read() const noexcept
 {
     if (parameter == nullptr)
         return 0.0;
-    return (double) parameter->convertFrom0to1 (parameter->getValue());
+    return (double) parameter->convertFrom0to1 (normalisedValue (*parameter));
 }
 
 void SoundParameters::writeInto (EqEngine& e) const noexcept

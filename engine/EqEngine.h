@@ -25,11 +25,31 @@ struct EqEngine
     // Runs the chain in place; left and right may be the same channel, in
     // which case the right chain's result is the one that stays. Both
     // channels run at once, one per vector lane (DrivePair and its kin).
+    // Afterwards a channel whose states are no longer finite, or add up to
+    // more than maxStateSum, starts again from silence; the other channel is
+    // not touched.
     void process (float* const channels[2], int numSamples) noexcept;
 
     // Zeroes every filter and drive state; coefficients and settings stay.
     void clearState() noexcept;
+
+    // The most that the filter and drive states of one channel may add up to
+    // in magnitude. Audio 50 dB over full scale, through every boost at full
+    // drive, keeps the sum below 1e9; a sample that would send the drive's
+    // feedback loop on to overflow leaves it far beyond 1e20 (the harmonic
+    // path's states follow the cube of the input). Past it the channel would
+    // soon hold infinities and NaN, which then never leave it.
+    static constexpr double maxStateSum = 1.0e10;
 };
+
+// The oversampler's filters can only be cleared for both channels at once, so
+// what would break them must never reach them, in either direction: samples
+// that are not finite, and samples beyond maxOversampledSample (120 dB over
+// full scale, no audio but a fault), which would leave its recursive filters
+// ringing at absurd levels long after, or overflow their sums. Such samples
+// become 0.
+inline constexpr float maxOversampledSample = 1.0e6f;
+void zeroUnusableSamples (float* samples, int numSamples) noexcept;
 
 // The 20 sound parameters of a parameter tree, as the engine reads them at
 // every block. The tree's table of identifiers never changes after it is
@@ -37,7 +57,9 @@ struct EqEngine
 // instead of by name at every block. A parameter that is missing or of
 // another class than expected reads as its fallback: the first entry of a
 // frequency table, false for a switch, 0 for a knob, the output gain or the
-// drive.
+// drive. A value that is not finite (a host can send NaN, and the framework's
+// range clamp lets it through) reads as the parameter's default, whatever
+// its kind (a choice rounds NaN to an index itself, as it is set).
 class SoundParameters
 {
 public:

@@ -134,6 +134,17 @@ bool isAcceptableStateTree (const juce::ValueTree& tree, const juce::AudioProces
     return isAcceptableSubtree (tree, elementsLeft);
 }
 
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts)
+{
+    const auto stateType = apvts.state.getType();
+    if (! xml.getTagName().equalsIgnoreCase (stateType.toString()))
+        return {};
+
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (xml), nullptr);
+    return tree;
+}
+
 std::unique_ptr<juce::XmlElement> readBinaryStateXml (const void* data, int sizeInBytes)
 {
     constexpr int headerSize = 8; // magic number, then the text's length

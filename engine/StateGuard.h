@@ -39,6 +39,12 @@ bool isSafeXmlText (const char* text, size_t numBytes) noexcept;
 inline constexpr int maxStateElements = 256;
 bool isAcceptableStateTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts);
 
+// The tree that a state or preset element describes, or an invalid tree when
+// the element's tag is not the parameter tree's state type in any mixture of
+// case. The tree always takes the state type's own spelling, so that later
+// saves write it so.
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts);
+
 // juce::AudioProcessor::getXmlFromBinary for bytes from outside: the same
 // element, or null when the text is not safe to parse (above).
 std::unique_ptr<juce::XmlElement> readBinaryStateXml (const void* data, int sizeInBytes);

@@ -7,6 +7,15 @@
 
 #include <cmath>
 
+namespace
+{
+    void zeroUnusableSamples (juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            ::zeroUnusableSamples (block.getChannelPointer (ch), (int) block.getNumSamples());
+    }
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout VarnokAudioProcessor::createParameterLayout()
 {
     return createZev4ParameterLayout();
@@ -195,6 +204,9 @@ void VarnokAudioProcessor::bypassChunk (juce::AudioBuffer<float>& buffer, int st
         const auto numChannels = (size_t) juce::jmin (2, buffer.getNumChannels());
         juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
                                             (size_t) startSample, (size_t) numSamples);
+        // The delay line has the input already; the oversampler's filters,
+        // which the processed path goes on with, must not take a bad sample.
+        zeroUnusableSamples (block);
         oversampler->processSamplesUp (block);
         oversampler->processSamplesDown (block);
     }
@@ -220,6 +232,9 @@ void VarnokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int s
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
                                         (size_t) startSample, (size_t) numSamples);
 
+    // What the oversampler's filters must never see, in either direction.
+    zeroUnusableSamples (block);
+
     // The up-sampled block always has the oversampler's two channels; with a
     // one-channel buffer the second holds nothing of ours, so both chains run
     // on the first, as they do without oversampling.
@@ -227,8 +242,11 @@ void VarnokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int s
     float* const left = up.getChannelPointer (0);
     float* const right = numChannels > 1 ? up.getChannelPointer (1) : left;
     float* const channels[2] = { left, right };
-    engine.process (channels, (int) up.getNumSamples());
+    const int upSamples = (int) up.getNumSamples();
+    engine.process (channels, upSamples);
 
+    zeroUnusableSamples (left, upSamples);
+    zeroUnusableSamples (right, upSamples);
     oversampler->processSamplesDown (block);
 }
 
@@ -249,14 +267,12 @@ void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = stateTreeFromXml (*xml, apvts);
     if (! isAcceptableStateTree (tree, apvts))
         return;
 
-    const int newFactor = tree.hasProperty ("osFactor") ? (int) tree.getProperty ("osFactor") : osFactor;
+    // Read in full range first: as an int, "4294967304" would wrap to 8.
+    const double storedFactor = tree.hasProperty ("osFactor") ? (double) tree.getProperty ("osFactor") : osFactor;
     const bool newQuality = tree.hasProperty ("highQuality") ? (bool) tree.getProperty ("highQuality") : highQuality;
 
     // The two settings live in the processor; left in the tree they would
@@ -267,7 +283,7 @@ void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInByte
     apvts.replaceState (tree);
 
     const ScopedSuspension suspension (*this);
-    osFactor = newFactor >= 32 ? 32 : (newFactor < 2 ? 1 : newFactor);
+    osFactor = storedFactor >= 2.0 ? (storedFactor < 32.0 ? (int) storedFactor : 32) : 1; // NaN gives 1
     highQuality = newQuality;
     rebuildProcessing();
 }

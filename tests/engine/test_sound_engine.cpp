@@ -1,14 +1,17 @@
 // The stereo chain as the block callback runs it: the two-lane engine against
 // a plain one-channel-at-a-time transcription, block boundaries, a shared
-// channel, the section switches, and the per-block reading of the parameters
-// (including a tree whose parameters are missing or of the wrong class).
+// channel, the section switches, the per-block reading of the parameters
+// (including a tree whose parameters are missing, of the wrong class or
+// hold NaN), and one bad sample from the host on one channel.
 #include "engine/VarnokAudioProcessor.h"
+#include "support/ProcessorFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -560,6 +563,265 @@ TEST (ParameterReading, LowHostRatesStayFiniteUnderAutomation)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << rate << " Hz, block " << block;
+        }
+    }
+}
+
+// A knob or a switch that holds a value that is not finite reads as its
+// default. A choice cannot hold one: it rounds NaN to an index as it is set.
+TEST (ParameterReading, ValuesThatAreNotFiniteReadAsTheDefault)
+{
+    TreeOwner owner;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::xavLowBoost, 0 }, "knob",
+                                                             juce::NormalisableRange<float> (0.0f, 10.0f), 4.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::drive, 0 }, ParamIDs::drive,
+                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::outputGain, 0 }, "gain",
+                                                             juce::NormalisableRange<float> (-12.0f, 12.0f), 6.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::vuxEnabled, 0 }, "switch", true));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::xavHighFreq, 0 }, "choice",
+                                                              juce::StringArray { "3k", "4k", "5k", "8k", "9k", "12k", "16k" }, 3));
+    juce::AudioProcessorValueTreeState tree (owner, nullptr, "Odd", std::move (layout));
+
+    for (const char* id : { ParamIDs::xavLowBoost, ParamIDs::drive, ParamIDs::outputGain, ParamIDs::vuxEnabled, ParamIDs::xavHighFreq })
+        tree.getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
+
+    for (const char* id : { ParamIDs::xavLowBoost, ParamIDs::drive, ParamIDs::outputGain, ParamIDs::vuxEnabled })
+        ASSERT_TRUE (std::isnan (tree.getParameter (id)->getValue())) << id << " never held NaN: the test shows nothing";
+    ASSERT_TRUE (std::isfinite (tree.getParameter (ParamIDs::xavHighFreq)->getValue()));
+
+    EqEngine e;
+    for (auto* x : { &e.xavL, &e.xavR })
+        x->sampleRate = 48000.0;
+    for (auto* v : { &e.vuxL, &e.vuxR })
+        v->sampleRate = 48000.0;
+    SoundParameters (tree).writeInto (e);
+
+    for (const auto* x : { &e.xavL, &e.xavR })
+    {
+        EXPECT_EQ (x->lowBoost, 4.0);
+        EXPECT_TRUE (std::isfinite (x->lowShelf.b0) && std::isfinite (x->highShelf.a1));
+    }
+    EXPECT_TRUE (e.vuxOn);
+    EXPECT_NEAR (e.outputGain, std::pow (10.0, 6.0 / 20.0), 1e-6);
+    EXPECT_NEAR (e.driveL.posGain, 1.6, 1e-12);
+    EXPECT_NEAR (e.driveR.harmonicAmount, 0.155, 1e-12);
+}
+
+//==============================================================================
+namespace
+{
+    // The filter and drive states of one channel, as the engine clears them.
+    bool channelCleared (const XavChannel& x, const VuxChannel& v, const DriveChannel& d)
+    {
+        auto cx = x; auto cv = v; auto cd = d;
+        cx.clearState(); cv.clearState(); cd.clearState();
+        return std::memcmp (&cx, &x, sizeof x) == 0 && std::memcmp (&cv, &v, sizeof v) == 0
+            && std::memcmp (&cd, &d, sizeof d) == 0;
+    }
+}
+
+// A channel whose states are no longer finite, or add up to more than the
+// engine allows, starts again from silence after the call; the other channel
+// is exactly what it would have been.
+TEST (SoundEngine, ARunawayChannelIsClearedAndTheOtherIsUntouched)
+{
+    struct Case { const char* what; double DriveChannel::* state; double value; bool cleared; };
+    const Case cases[] = {
+        { "NaN feedback", &DriveChannel::feedbackState, std::numeric_limits<double>::quiet_NaN(), true },
+        { "infinite envelope", &DriveChannel::inEnv, std::numeric_limits<double>::infinity(), true },
+        { "-infinite harmonic", &DriveChannel::harmDcY1, -std::numeric_limits<double>::infinity(), true },
+        // The harmonic path's DC blocker lets a third of this go in one block.
+        { "harmonic past the limit", &DriveChannel::harmDcY1, 2.0 * EqEngine::maxStateSum, true },
+        { "harmonic within the limit", &DriveChannel::harmDcY1, 0.9 * EqEngine::maxStateSum, false },
+    };
+
+    constexpr int n = 512;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto e = makeEngine (busy, loud, 48000.0, 0.0);
+        auto inL = makeSignal (noise, 0, n), inR = makeSignal (noise, 1, n);
+        float* const warm[2] = { inL.data(), inR.data() };
+        e.process (warm, n);
+
+        auto clean = e;
+        e.driveL.*c.state = c.value;
+
+        auto l = makeSignal (sweep, 0, n), r = makeSignal (sweep, 1, n);
+        auto cl = l, cr = r;
+        float* const channels[2] = { l.data(), r.data() };
+        float* const cleanChannels[2] = { cl.data(), cr.data() };
+        e.process (channels, n);
+        clean.process (cleanChannels, n);
+
+        EXPECT_EQ (channelCleared (e.xavL, e.vuxL, e.driveL), c.cleared);
+        EXPECT_EQ (r, cr);
+        EXPECT_EQ (std::memcmp (&e.xavR, &clean.xavR, sizeof (XavChannel)), 0);
+        EXPECT_EQ (std::memcmp (&e.vuxR, &clean.vuxR, sizeof (VuxChannel)), 0);
+        EXPECT_EQ (std::memcmp (&e.driveR, &clean.driveR, sizeof (DriveChannel)), 0);
+    }
+}
+
+// Audio far louder than any real signal (40 dB over full scale, every boost
+// up, full drive) is never taken for a runaway: the engine still agrees with
+// the plain transcription, which clears nothing.
+TEST (SoundEngine, LoudAudioIsNeverCleared)
+{
+    constexpr int n = 48000;
+    const auto loudNoise = [] (int i, int channel) { return 100.0f * noise (i, channel); };
+    for (double rate : { 44100.0, 1536000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto fast = makeEngine (loud, loud, rate, 12.0);
+        auto plain = fast;
+        const auto inL = makeSignal (loudNoise, 0, n), inR = makeSignal (loudNoise, 1, n);
+        std::vector<float> plainL (n), plainR (n);
+        plainProcess (plain, inL.data(), inR.data(), plainL.data(), plainR.data(), n);
+
+        auto l = inL, r = inR;
+        for (int start = 0; start < n; start += 512)
+        {
+            float* const channels[2] = { l.data() + start, r.data() + start };
+            fast.process (channels, std::min (512, n - start));
+        }
+        expectSameStates (fast, plain);
+        EXPECT_FALSE (channelCleared (fast.xavL, fast.vuxL, fast.driveL));
+    }
+}
+
+TEST (SoundEngine, UnusableSamplesBecomeZero)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Nine samples: two vector steps and a tail.
+    constexpr float limit = maxOversampledSample;
+    std::vector<float> samples { 0.5f, nan, -inf, inf, limit, -limit, 1.01f * limit, -3.0e38f, nan };
+    const std::vector<float> expected { 0.5f, 0.0f, 0.0f, 0.0f, limit, -limit, 0.0f, 0.0f, 0.0f };
+    zeroUnusableSamples (samples.data(), (int) samples.size());
+    EXPECT_EQ (samples, expected);
+}
+
+//==============================================================================
+namespace
+{
+    struct Mode { const char* what; int factor; bool highQuality; };
+    const Mode modes[] = { { "1x", 1, false }, { "4x IIR", 4, false }, { "8x high quality", 8, true } };
+
+    // Runs noise through two processors alike, except that `spoil` gets at
+    // one of them just before its third block. The right channel must stay
+    // bit for bit the clean run's, the left must be finite from the next
+    // block on and, a few blocks later, sound like the clean run again (not
+    // silent, as a channel of the oversampler stuck on NaN would leave it).
+    void expectOnlyItsBlockOnTheLeft (const Mode& mode, const std::function<void (VarnokAudioProcessor&, juce::AudioBuffer<float>&)>& spoil)
+    {
+        constexpr int blockSize = 512, badBlock = 2, blocks = 10;
+        auto hit = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+        auto clean = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+        for (auto* p : { hit.get(), clean.get() })
+        {
+            zev4test::setPlain (*p, ParamIDs::xavLowBoost, 6.0f);
+            zev4test::setPlain (*p, ParamIDs::vuxMid1Boost, 4.0f);
+            zev4test::setPlain (*p, ParamIDs::drive, 0.7f);
+        }
+
+        juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+        for (int block = 0; block < blocks; ++block)
+        {
+            zev4test::fillNoise (a, 7 + block);
+            b.makeCopyOf (a);
+            if (block == badBlock)
+                spoil (*hit, a);
+
+            zev4test::process (*hit, a);
+            zev4test::process (*clean, b);
+
+            ASSERT_EQ (std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * blockSize), 0)
+                << "right channel, block " << block;
+            if (block < badBlock)
+            {
+                ASSERT_TRUE (zev4test::bitIdentical (a, b)) << "block " << block;
+            }
+            else if (block > badBlock)
+            {
+                ASSERT_TRUE (zev4test::allFinite (a)) << "block " << block;
+            }
+        }
+
+        const auto levelDb = [] (const juce::AudioBuffer<float>& x)
+        {
+            return juce::Decibels::gainToDecibels (x.getRMSLevel (0, 0, x.getNumSamples()), -400.0f);
+        };
+        EXPECT_NEAR (levelDb (a), levelDb (b), 0.5) << "the left channel has not recovered";
+    }
+}
+
+// One bad sample from the host on the left, at the start, in the middle or at
+// the end of a block.
+TEST (BadSamples, OneBadSampleOnTheLeftStaysInItsBlockAndOffTheRight)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    // The last is the largest sample that the oversampler still takes in.
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e12f, 1.0e30f, -maxOversampledSample };
+
+    for (const auto& mode : modes)
+        for (float value : bad)
+            for (int position : { 0, 300, 511 })
+            {
+                SCOPED_TRACE (juce::String (mode.what) + ", " + juce::String (value) + " at " + juce::String (position));
+                expectOnlyItsBlockOnTheLeft (mode, [=] (VarnokAudioProcessor&, juce::AudioBuffer<float>& audio)
+                                             { audio.setSample (0, position, value); });
+            }
+}
+
+// NaN that arises inside the engine itself (here planted in a state) goes no
+// further than the engine's output either: the oversampler never sees it.
+TEST (BadSamples, NaNFromInsideTheEngineNeverReachesTheOversampler)
+{
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.what);
+        expectOnlyItsBlockOnTheLeft (mode, [] (VarnokAudioProcessor& p, juce::AudioBuffer<float>&)
+                                     { p.engine.driveL.feedbackState = std::numeric_limits<double>::quiet_NaN(); });
+    }
+}
+
+// A bad sample that arrives while bypassed passes through the bypass delay as
+// it came, but the oversampler, which keeps running meanwhile, must not take
+// it: once bypass is off, the left channel is finite again and the right one
+// never differs from a clean run.
+TEST (BadSamples, OneBadSampleWhileBypassedDoesNotOutlastTheBypass)
+{
+    constexpr int blockSize = 512, bypassedBlock = 2, blocks = 8;
+
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.what);
+        auto hit = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+        auto clean = zev4test::makePrepared (mode.factor, mode.highQuality, 48000.0, blockSize);
+        ASSERT_LT (hit->getLatencySamples(), blockSize - 100) << "the bad sample must leave the bypass within its block";
+
+        juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (auto* p : { hit.get(), clean.get() })
+                zev4test::setPlain (*p, ParamIDs::bypass, block == bypassedBlock ? 1.0f : 0.0f);
+
+            zev4test::fillNoise (a, 40 + block);
+            b.makeCopyOf (a);
+            if (block == bypassedBlock)
+                a.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+
+            zev4test::process (*hit, a);
+            zev4test::process (*clean, b);
+
+            ASSERT_EQ (std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * blockSize), 0)
+                << "right channel, block " << block;
+            if (block > bypassedBlock)
+            {
+                ASSERT_TRUE (zev4test::allFinite (a)) << "block " << block;
+            }
         }
     }
 }

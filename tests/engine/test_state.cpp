@@ -98,6 +98,8 @@ TEST (StateRestore, OversamplingFactorIsClampedAndQualityConverted)
     const Case cases[] = {
         { "64", 32, 32 }, { "33", 32, 32 }, { "32", 32, 32 }, { "3", 3, 2 }, { "2", 2, 2 },
         { "1", 1, 1 }, { "0", 1, 1 }, { "-4", 1, 1 }, { "abc", 1, 1 }, { "", 1, 1 },
+        // Past the range of an int: read whole, then clamped, never wrapped.
+        { "4294967304", 32, 32 }, { "2147483648", 32, 32 }, { "1e10", 32, 32 }, { "-4294967304", 1, 1 },
     };
 
     for (const auto& c : cases)
@@ -124,10 +126,13 @@ TEST (StateRestore, OversamplingFactorIsClampedAndQualityConverted)
     }
 }
 
+// Accepted in any case, but kept (and saved again) in the state type's own
+// spelling.
 TEST (StateRestore, RootTagIsComparedWithoutCase)
 {
     for (const char* tag : { "VarnokEQ", "varnokeq", "VARNOKEQ" })
     {
+        SCOPED_TRACE (tag);
         auto p = makePrepared (1, false);
         auto xml = stateXml (8, true, nonDefaultValues());
         xml->setTagName (tag);
@@ -135,6 +140,13 @@ TEST (StateRestore, RootTagIsComparedWithoutCase)
 
         EXPECT_EQ (p->osFactor, 8) << tag;
         EXPECT_EQ (rawValue (*p, ParamIDs::drive), nonDefaultValues().at (ParamIDs::drive)) << tag;
+        EXPECT_EQ (p->apvts.state.getType().toString(), "VarnokEQ");
+
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        auto again = xmlFromBinary (saved);
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (again->getTagName(), "VarnokEQ");
     }
 }
 
