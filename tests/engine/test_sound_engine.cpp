@@ -18,6 +18,17 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846;
 
+    // The engine as the processor runs it: in place, a host block at a time.
+    void processInBlocks (EqEngine& e, std::vector<float>& l, std::vector<float>& r, int blockSize = 512)
+    {
+        const int n = (int) l.size();
+        for (int start = 0; start < n; start += blockSize)
+        {
+            float* const channels[2] = { l.data() + start, r.data() + start };
+            e.process (channels, std::min (blockSize, n - start));
+        }
+    }
+
     // The chain exactly as written for one channel at a time: each section's
     // own processSample, the drive with the library's tanh, in double.
     void plainProcess (EqEngine& e, const float* inL, const float* inR, float* outL, float* outR, int n)
@@ -166,11 +177,7 @@ TEST (SoundEngine, TwoLaneChainMatchesThePlainTranscription)
         plainProcess (plain, inL.data(), inR.data(), plainL.data(), plainR.data(), n);
 
         auto l = inL, r = inR;
-        for (int start = 0; start < n; start += 512)
-        {
-            float* const channels[2] = { l.data() + start, r.data() + start };
-            fast.process (channels, std::min (512, n - start));
-        }
+        processInBlocks (fast, l, r);
 
         double worst = 0.0;
         for (size_t i = 0; i < (size_t) n; ++i)
@@ -681,11 +688,7 @@ TEST (SoundEngine, LoudAudioIsNeverCleared)
         plainProcess (plain, inL.data(), inR.data(), plainL.data(), plainR.data(), n);
 
         auto l = inL, r = inR;
-        for (int start = 0; start < n; start += 512)
-        {
-            float* const channels[2] = { l.data() + start, r.data() + start };
-            fast.process (channels, std::min (512, n - start));
-        }
+        processInBlocks (fast, l, r);
         expectSameStates (fast, plain);
         EXPECT_FALSE (channelCleared (fast.xavL, fast.vuxL, fast.driveL));
     }
