@@ -9,6 +9,14 @@
 
 namespace
 {
+    // A piece of the host's buffer as the oversampler takes it: never more
+    // than the two channels it was built for.
+    juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+    {
+        return { buffer.getArrayOfWritePointers(), (size_t) juce::jmin (2, buffer.getNumChannels()),
+                 (size_t) startSample, (size_t) numSamples };
+    }
+
     void zeroUnusableSamples (juce::dsp::AudioBlock<float>& block) noexcept
     {
         for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
@@ -178,15 +186,14 @@ void VarnokAudioProcessor::processInChunks (juce::AudioBuffer<float>& buffer, bo
     {
         const int n = juce::jmin (chunk, total - start);
 
+        // Fed bypassed or not, so that a switch either way continues the
+        // input's timeline.
+        bypassDelay.write (buffer, start, n);
+
         if (bypassed)
-        {
             bypassChunk (buffer, start, n);
-        }
         else
-        {
-            bypassDelay.write (buffer, start, n);
             processChunk (buffer, start, n);
-        }
     }
 }
 
@@ -197,13 +204,9 @@ void VarnokAudioProcessor::processInChunks (juce::AudioBuffer<float>& buffer, bo
 // came meanwhile is lost.
 void VarnokAudioProcessor::bypassChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    bypassDelay.write (buffer, startSample, numSamples);
-
     if (oversampler != nullptr)
     {
-        const auto numChannels = (size_t) juce::jmin (2, buffer.getNumChannels());
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
-                                            (size_t) startSample, (size_t) numSamples);
+        auto block = oversamplerBlock (buffer, startSample, numSamples);
         // The delay line has the input already; the oversampler's filters,
         // which the processed path goes on with, must not take a bad sample.
         zeroUnusableSamples (block);
@@ -227,10 +230,8 @@ void VarnokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int s
         return;
     }
 
-    // Never more than the two channels the oversampler was built for.
-    const auto numChannels = (size_t) juce::jmin (2, buffer.getNumChannels());
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
-                                        (size_t) startSample, (size_t) numSamples);
+    auto block = oversamplerBlock (buffer, startSample, numSamples);
+    const auto numChannels = block.getNumChannels();
 
     // What the oversampler's filters must never see, in either direction.
     zeroUnusableSamples (block);
