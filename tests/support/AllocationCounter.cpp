@@ -25,14 +25,27 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
                                                          void (*freeHook) (const volatile void*));
 #endif
 
+// The counter has to stay opaque to the optimiser. GCC takes the allocation
+// functions for functions that touch no program memory, so once link-time
+// optimisation lets it see the counter's code, it keeps a count read before
+// an allocation as the count after it, or moves the increment away from the
+// allocation. Hence: the state is volatile (every read and write really
+// happens, in order), and each function that reads or writes it, or hands an
+// allocation on, is one that callers can neither inline nor analyse.
+#if defined(__clang__)
+ #define ZEV4_OPAQUE __attribute__ ((noinline))
+#else
+ #define ZEV4_OPAQUE __attribute__ ((noinline, noipa))
+#endif
+
 namespace
 {
-    // Plain thread-locals with constant initialisers: reading them never
+    // Thread-locals with constant initialisers: reading them never
     // allocates, so the allocation functions below can use them.
-    thread_local bool counting = false;
-    thread_local std::size_t allocations = 0;
+    thread_local volatile bool counting = false;
+    thread_local volatile std::size_t allocations = 0;
 
-    void noteAllocation() noexcept
+    ZEV4_OPAQUE void noteAllocation() noexcept
     {
         if (counting)
             ++allocations;
@@ -54,14 +67,14 @@ namespace
 #endif
 }
 
-ScopedAllocationCounter::ScopedAllocationCounter() : wasCounting (counting), start (allocations)
+ZEV4_OPAQUE ScopedAllocationCounter::ScopedAllocationCounter() : wasCounting (counting), start (allocations)
 {
     installHooks();
     counting = true;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter() { counting = wasCounting; }
-std::size_t ScopedAllocationCounter::count() const { return allocations - start; }
+ZEV4_OPAQUE ScopedAllocationCounter::~ScopedAllocationCounter() { counting = wasCounting; }
+ZEV4_OPAQUE std::size_t ScopedAllocationCounter::count() const { return allocations - start; }
 
 #if ZEV4_THREAD_SANITIZER
 // ThreadSanitizer runs its allocation hook for malloc, calloc, realloc and
@@ -73,19 +86,19 @@ extern "C"
     void* __interceptor_aligned_alloc (std::size_t, std::size_t);
     int __interceptor_posix_memalign (void**, std::size_t, std::size_t);
 
-    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    ZEV4_OPAQUE void* memalign (std::size_t alignment, std::size_t size) noexcept
     {
         noteAllocation();
         return __interceptor_memalign (alignment, size);
     }
 
-    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    ZEV4_OPAQUE void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
     {
         noteAllocation();
         return __interceptor_aligned_alloc (alignment, size);
     }
 
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    ZEV4_OPAQUE int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
     {
         noteAllocation();
         return __interceptor_posix_memalign (result, alignment, size);
@@ -104,37 +117,37 @@ extern "C"
     void* __libc_realloc (void*, std::size_t) noexcept;
     void* __libc_memalign (std::size_t, std::size_t) noexcept;
 
-    void* malloc (std::size_t size) noexcept
+    ZEV4_OPAQUE void* malloc (std::size_t size) noexcept
     {
         noteAllocation();
         return __libc_malloc (size);
     }
 
-    void* calloc (std::size_t count, std::size_t size) noexcept
+    ZEV4_OPAQUE void* calloc (std::size_t count, std::size_t size) noexcept
     {
         noteAllocation();
         return __libc_calloc (count, size);
     }
 
-    void* realloc (void* block, std::size_t size) noexcept
+    ZEV4_OPAQUE void* realloc (void* block, std::size_t size) noexcept
     {
         noteAllocation();
         return __libc_realloc (block, size);
     }
 
-    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    ZEV4_OPAQUE void* memalign (std::size_t alignment, std::size_t size) noexcept
     {
         noteAllocation();
         return __libc_memalign (alignment, size);
     }
 
-    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    ZEV4_OPAQUE void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
     {
         noteAllocation();
         return __libc_memalign (alignment, size);
     }
 
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    ZEV4_OPAQUE int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
     {
         noteAllocation();
 
