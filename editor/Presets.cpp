@@ -283,8 +283,7 @@ bool PresetManager::loadUserPreset (const juce::File& file)
     // The parameter tree would reset every parameter the file does not name
     // to its default; a preset only sets what it names.
     keepParametersTheTreeDoesNotName (tree, apvts);
-    replaceNonFiniteParameterValues (tree, apvts);
-    apvts.replaceState (tree);
+    replaceParameterState (apvts, tree);
 
     currentPresetName = name;
     return true;

@@ -57,9 +57,12 @@ void zeroUnusableSamples (float* samples, int numSamples) noexcept;
 // instead of by name at every block. A parameter that is missing or of
 // another class than expected reads as its fallback: the first entry of a
 // frequency table, false for a switch, 0 for a knob, the output gain or the
-// drive. A value that is not finite (a host can send NaN, and the framework's
-// range clamp lets it through) reads as the parameter's default, whatever
-// its kind (a choice rounds NaN to an index itself, as it is set).
+// drive. A knob or a switch whose value is not finite (the framework's range
+// clamp lets NaN through) reads as its default. A choice never holds such a
+// value: AudioParameterChoice rounds whatever it is given to an index as it is
+// set, so NaN given to it directly lands on an index (the first entry for the
+// usual quiet NaN), not on its default. From a host, NaN does not get this
+// far: the bundle's VST3 wrapper turns it into the parameter's default.
 class SoundParameters
 {
 public:

@@ -29,6 +29,33 @@ void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcesso
     }
 }
 
+void replaceParameterState (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& tree)
+{
+    replaceNonFiniteParameterValues (tree, apvts);
+    apvts.replaceState (tree);
+
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        auto* stored = ranged != nullptr ? apvts.getRawParameterValue (ranged->paramID) : nullptr;
+
+        if (stored == nullptr)
+            continue;
+
+        // Held in the parameter's own terms: a switch or a choice exactly at
+        // its step, a float as the tree reads it back (its normalised form
+        // may differ in the last bit).
+        const float value = stored->load();
+        const float normalised = ranged->convertTo0to1 (value);
+        const bool stepped = ranged->getNormalisableRange().interval > 0.0f;
+        const bool holds = stepped ? ranged->getValue() == normalised
+                                   : ranged->convertFrom0to1 (ranged->getValue()) == value;
+
+        if (! holds)
+            ranged->setValueNotifyingHost (normalised);
+    }
+}
+
 namespace
 {
     // Well-formed UTF-8 only (no overlong forms, surrogates or values past

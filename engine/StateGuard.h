@@ -13,6 +13,15 @@
 // value would fall back to the default instead). Call before replaceState.
 void replaceNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts);
 
+// Makes a tree from outside (a host state, a user preset) the parameter
+// tree's state: its values that are not finite are replaced as above, then
+// every parameter holds the value the new state gives it. The framework's
+// replaceState alone skips a parameter whose new value equals the one the
+// tree last heard of, which leaves a parameter whose own value has moved
+// without the tree hearing (changed without notification, or held between
+// the steps that the tree rounds it to) where it was.
+void replaceParameterState (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& tree);
+
 // XML text from outside that the framework's parser must not be given. A
 // state is a header, one root element and one element per parameter, so
 // anything beyond that is refused before parsing:

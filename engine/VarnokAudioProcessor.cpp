@@ -280,8 +280,7 @@ void VarnokAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // travel into user presets, which never carry them.
     tree.removeProperty ("osFactor", nullptr);
     tree.removeProperty ("highQuality", nullptr);
-    replaceNonFiniteParameterValues (tree, apvts);
-    apvts.replaceState (tree);
+    replaceParameterState (apvts, tree);
 
     const ScopedSuspension suspension (*this);
     osFactor = storedFactor >= 2.0 ? (storedFactor < 32.0 ? (int) storedFactor : 32) : 1; // NaN gives 1

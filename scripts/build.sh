@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds the project: scripts/build.sh [BUILD_DIR] [extra cmake arguments...]
+# (RelWithDebInfo unless the arguments say -DCMAKE_BUILD_TYPE=...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

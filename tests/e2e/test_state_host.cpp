@@ -1,10 +1,14 @@
 #include "engine/Parameters.h"
+#include "engine/VarnokAudioProcessor.h"
 #include "support/HostedPlugin.h"
 #include "support/PluginStates.h"
+#include "support/SignalTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace zev4test;
 
@@ -78,4 +82,200 @@ TEST (HostState, EightTimesHighQualityRestoresAndTheHostSeesTheNewLatency)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("osFactor"), 8);
     EXPECT_TRUE (xml->getBoolAttribute ("highQuality"));
+}
+
+//==============================================================================
+// A host that restores a project reads every parameter back from the plug-in,
+// and what it reads has to be what the state holds, whatever the parameters
+// held before: also where the plug-in's parameter tree believed a parameter
+// at the state's value already, and for a switch that a host had left between
+// its two positions.
+namespace
+{
+    using Settings = std::vector<std::pair<const char*, const char*>>;
+
+    void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
+    {
+        for (const auto& [id, text] : settings)
+            ASSERT_TRUE (zev4host::setParameterFromText (plugin, id, text)) << id;
+    }
+
+    // Host changes reach the plug-in's processor with the next block.
+    void deliverChanges (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        zev4host::processInBlocks (plugin, silence, 512);
+    }
+
+    // The same noise through any instance, from a restore on.
+    juce::AudioBuffer<float> renderNoise (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> audio (2, 512 * 8);
+        fillNoise (audio, 7);
+        zev4host::processInBlocks (plugin, audio, 512);
+        return audio;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> restoredInstance (const juce::MemoryBlock& hostBlob)
+    {
+        auto plugin = loadTestBundle (48000.0, 512);
+        if (plugin != nullptr)
+        {
+            plugin->setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
+            zev4host::pumpMessages (hostSettleMs);
+        }
+        return plugin;
+    }
+
+    // Knobs away from their defaults, so that each section is heard while it
+    // is switched in.
+    const Settings knobs {
+        { ParamIDs::xavLowBoost, "6" },  { ParamIDs::xavLowCut, "2" },      { ParamIDs::xavHighBoost, "5" },
+        { ParamIDs::xavHighCut, "1.5" }, { ParamIDs::xavHighBw, "0.4" },    { ParamIDs::vuxLowDip, "3" },
+        { ParamIDs::vuxMid1Boost, "7" }, { ParamIDs::vuxMid2Boost, "4.5" }, { ParamIDs::vuxHiDip, "2.5" },
+        { ParamIDs::outputGain, "-2" },  { ParamIDs::drive, "0.3" },
+    };
+
+    // The plug-in's three switches; the host's bypass is the fourth.
+    const char* const switches[] = { ParamIDs::xavEnabled, ParamIDs::vuxEnabled, ParamIDs::bypass };
+}
+
+TEST (HostState, RestoringGivesEveryParameterTheStatesValueAsTheHostReadsItAndAsItSounds)
+{
+    struct Row
+    {
+        const char* name;
+        Settings settings; // besides the knobs
+        bool hostBypassed;
+    };
+
+    const Row rows[] = {
+        { "both sections in", { { ParamIDs::xavEnabled, "On" }, { ParamIDs::vuxEnabled, "On" }, { ParamIDs::bypass, "Off" } }, false },
+        { "program section out", { { ParamIDs::xavEnabled, "Off" }, { ParamIDs::vuxEnabled, "On" }, { ParamIDs::bypass, "Off" },
+                                   { ParamIDs::xavLowFreq, "60 Hz" }, { ParamIDs::xavHighFreq, "12k" }, { ParamIDs::xavAttenSel, "20k" },
+                                   { ParamIDs::vuxMid1Freq, "1.5k" }, { ParamIDs::vuxHiDipFreq, "1.5k" } }, false },
+        { "mid-range section out", { { ParamIDs::xavEnabled, "On" }, { ParamIDs::vuxEnabled, "Off" }, { ParamIDs::bypass, "Off" },
+                                     { ParamIDs::vuxLowDipFreq, "400 Hz" }, { ParamIDs::vuxMid2Freq, "200" } }, false },
+        { "bypassed", { { ParamIDs::xavEnabled, "Off" }, { ParamIDs::vuxEnabled, "Off" }, { ParamIDs::bypass, "On" } }, false },
+        { "bypassed by the host", { { ParamIDs::xavEnabled, "On" }, { ParamIDs::vuxEnabled, "On" }, { ParamIDs::bypass, "Off" } }, true },
+    };
+
+    // The plug-in's own parameters, for their ranges.
+    VarnokAudioProcessor ranges;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+
+        // The saved state, and what its parameters sound like restored into
+        // a new instance.
+        juce::MemoryBlock saved;
+        std::unique_ptr<juce::XmlElement> stateXml;
+        {
+            auto source = loadTestBundle (48000.0, 512);
+            ASSERT_NE (source, nullptr);
+            apply (*source, knobs);
+            apply (*source, row.settings);
+            source->getBypassParameter()->setValueNotifyingHost (row.hostBypassed ? 1.0f : 0.0f);
+            deliverChanges (*source);
+            source->getStateInformation (saved);
+            stateXml = pluginXmlFromHost (*source);
+            ASSERT_NE (stateXml, nullptr);
+        }
+
+        auto reference = restoredInstance (saved);
+        ASSERT_NE (reference, nullptr);
+        const auto expectedSound = renderNoise (*reference);
+
+        // Each switch that can be heard in this state is: flipped, the same
+        // state sounds otherwise. Bypassed one way, only that bypass can be.
+        using SwitchOf = juce::AudioProcessorParameter* (*) (juce::AudioPluginInstance&);
+        const SwitchOf hostBypass = [] (juce::AudioPluginInstance& p) { return p.getBypassParameter(); };
+        const SwitchOf ownBypass = [] (juce::AudioPluginInstance& p) { return zev4host::findParameter (p, ParamIDs::bypass); };
+        const SwitchOf xav = [] (juce::AudioPluginInstance& p) { return zev4host::findParameter (p, ParamIDs::xavEnabled); };
+        const SwitchOf vux = [] (juce::AudioPluginInstance& p) { return zev4host::findParameter (p, ParamIDs::vuxEnabled); };
+        std::vector<SwitchOf> heardSwitches { hostBypass, ownBypass, xav, vux };
+        if (row.hostBypassed)
+            heardSwitches = { hostBypass };
+        else if (storedValue (*stateXml, ParamIDs::bypass) == 1.0f)
+            heardSwitches = { ownBypass };
+
+        for (auto* heard : heardSwitches)
+        {
+            auto flipped = restoredInstance (saved);
+            ASSERT_NE (flipped, nullptr);
+            auto* s = heard (*flipped);
+            s->setValueNotifyingHost (s->getValue() >= 0.5f ? 0.0f : 1.0f);
+            EXPECT_FALSE (bitIdentical (renderNoise (*flipped), expectedSound)) << s->getName (64) << " is not heard";
+        }
+
+        // Every parameter away from its steps, on one side of a switch's
+        // middle and then on the other, then the state restored.
+        for (const float away : { 0.44f, 0.56f })
+        {
+            SCOPED_TRACE (away);
+            auto plugin = restoredInstance (saved);
+            ASSERT_NE (plugin, nullptr);
+            for (auto* parameter : plugin->getParameters())
+                parameter->setValueNotifyingHost (away);
+            deliverChanges (*plugin);
+
+            plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+            zev4host::pumpMessages (hostSettleMs);
+
+            for (const char* id : ParamIDs::all)
+            {
+                auto* own = ranges.apvts.getParameter (id);
+                const float expected = own->convertTo0to1 (storedValue (*stateXml, id));
+                const float read = zev4host::findParameter (*plugin, id)->getValue();
+
+                if (own->getNormalisableRange().interval > 0.0f)
+                    EXPECT_EQ (read, expected) << id; // a switch or a choice: exactly its step
+                else
+                    EXPECT_NEAR (read, expected, 1.0e-6f) << id;
+            }
+            EXPECT_EQ (plugin->getBypassParameter()->getValue(), row.hostBypassed ? 1.0f : 0.0f) << "the host's bypass";
+
+            EXPECT_TRUE (bitIdentical (renderNoise (*plugin), expectedSound)) << "it does not sound as the state says";
+        }
+    }
+}
+
+// Whatever a host sends a switch, the plug-in holds one of its two positions,
+// and the host reads that position back as soon as it reads from the plug-in
+// (here, after a project it could not use: nothing else changes).
+TEST (HostState, ASwitchHoldsOnlyItsTwoPositions)
+{
+    const std::pair<float, float> sentAndHeld[] = { { 0.0333f, 0.0f }, { 0.44f, 0.0f }, { 0.4999f, 0.0f },
+                                                    { 0.5f, 1.0f }, { 0.56f, 1.0f }, { 0.97f, 1.0f } };
+
+    juce::XmlElement foreign ("SomeOtherPlugin");
+    const auto refused = wrapForHost (binaryFromXml (foreign));
+
+    auto plugin = loadTestBundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<juce::AudioProcessorParameter*> all { plugin->getBypassParameter() };
+    for (const char* id : switches)
+        all.push_back (zev4host::findParameter (*plugin, id));
+
+    for (const auto& [sent, held] : sentAndHeld)
+    {
+        for (auto* s : all)
+            s->setValueNotifyingHost (sent);
+        deliverChanges (*plugin);
+
+        plugin->setStateInformation (refused.getData(), (int) refused.getSize());
+        zev4host::pumpMessages (hostSettleMs);
+
+        for (auto* s : all)
+            EXPECT_EQ (s->getValue(), held) << s->getName (64) << " sent " << sent;
+
+        // The state the plug-in writes holds that position too.
+        auto state = pluginXmlFromHost (*plugin);
+        ASSERT_NE (state, nullptr);
+        for (const char* id : switches)
+            EXPECT_EQ (storedValue (*state, id), held) << id << " sent " << sent;
+    }
 }

@@ -1,3 +1,4 @@
+#include "editor/Presets.h"
 #include "engine/StateGuard.h"
 #include "engine/VarnokAudioProcessor.h"
 #include "support/PluginStates.h"
@@ -332,6 +333,76 @@ TEST (StateRestore, BadInputChangesNothing)
         EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), undoCount);
         for (size_t i = 0; i < valuesBefore.size(); ++i)
             EXPECT_EQ (rawValue (*p, ParamIDs::all[i]), valuesBefore[i]) << ParamIDs::all[i];
+    }
+}
+
+//==============================================================================
+// The parameter tree sets a parameter from a new state only where the state's
+// value differs from the one the tree last heard of. A parameter that has moved
+// without the tree hearing (set without notification, or held between the
+// steps that the tree rounds it to) must still come back to the state's value,
+// for the host and for the sound alike, whichever way the state comes in.
+TEST (StateRestore, EveryParameterTakesTheStatesValueEvenWhereTheTreeBelievedItThere)
+{
+    struct Drift
+    {
+        const char* id;
+        float inState;          // plain, as the tree believes it
+        float moved;            // normalised, set without notification
+    };
+    const Drift drifts[] = {
+        { ParamIDs::xavEnabled, 0.0f, 0.0333f }, // reads off, but is not at off
+        { ParamIDs::vuxEnabled, 1.0f, 0.56f },
+        { ParamIDs::bypass, 0.0f, 1.0f },        // the sound reads the tree's belief, the host the parameter
+        { ParamIDs::xavLowBoost, 3.0f, 0.7f },
+        { ParamIDs::vuxMid1Freq, 1.0f, 1.0f },   // "300", moved to "2k"
+    };
+
+    const auto presetFile = juce::File::createTempFile (".xml");
+    struct FileRemover { juce::File f; ~FileRemover() { f.deleteFile(); } } removeLater { presetFile };
+
+    for (const bool asUserPreset : { false, true })
+    {
+        SCOPED_TRACE (asUserPreset ? "user preset" : "host state");
+        auto p = makePrepared (1, false);
+        for (const auto& d : drifts)
+            setPlain (*p, d.id, d.inState);
+
+        juce::MemoryBlock state;
+        p->getStateInformation (state);
+        ASSERT_TRUE (UserPresets::writeFile (*p->apvts.copyState().createXml(), presetFile));
+
+        for (const auto& d : drifts)
+            p->apvts.getParameter (d.id)->setValue (d.moved);
+
+        if (asUserPreset)
+        {
+            PresetManager presets (*p);
+            ASSERT_TRUE (presets.loadUserPreset (presetFile));
+        }
+        else
+        {
+            restore (*p, state);
+        }
+
+        for (const auto& d : drifts)
+        {
+            auto* parameter = p->apvts.getParameter (d.id);
+            EXPECT_EQ (parameter->getValue(), parameter->convertTo0to1 (d.inState)) << d.id;
+            EXPECT_EQ (rawValue (*p, d.id), d.inState) << d.id;
+        }
+
+        // What the engine makes of them: the program section out, the
+        // mid-range section in, its first mid at 300 Hz, not bypassed.
+        juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
+        fillNoise (buffer, 9);
+        input.makeCopyOf (buffer);
+        process (*p, buffer);
+        EXPECT_FALSE (p->engine.xavOn);
+        EXPECT_TRUE (p->engine.vuxOn);
+        EXPECT_EQ (p->engine.xavL.lowBoost, 3.0);
+        EXPECT_EQ (p->engine.vuxL.mid1Freq, 300.0);
+        EXPECT_FALSE (bitIdentical (buffer, input));
     }
 }
 

@@ -1,12 +1,23 @@
-# JUCE's VST3 wrapper appends a "JUCEPrivateData" trailer to every saved state
-# and, reading one back, trusts the 8-byte size in front of it. One flipped bit
-# in that size wraps its size arithmetic: it reads far outside the block and
-# the host dies before the plug-in's own state reader is reached (JUCE 7.0.5,
-# still so in 8.0.9). The bundle is therefore built from a copy of the
-# wrapper's source, made in the build directory, in which a trailer whose size
-# does not fit inside the block counts as absent; the whole block then goes to
-# the plug-in's reader, which takes or refuses it as a whole. Debian's JUCE
-# stays the only JUCE.
+# The bundle is built from a copy of JUCE's VST3 wrapper, made in the build
+# directory, in which a few blocks are replaced; Debian's JUCE stays the only
+# JUCE. Each block is matched as a whole, and the build stops if one is not
+# found, so a JUCE whose wrapper differs is looked at again, never patched
+# blindly. The blocks (JUCE 7.0.5, still so in 8.0.9):
+#
+# 1. The wrapper appends a "JUCEPrivateData" trailer to every saved state and,
+#    reading one back, trusts the 8-byte size in front of it. One flipped bit
+#    in that size wraps its size arithmetic: it reads far outside the block
+#    and the host dies before the plug-in's own state reader is reached. In
+#    the copy, a trailer whose size does not fit inside the block counts as
+#    absent; the whole block then goes to the plug-in's reader, which takes or
+#    refuses it as a whole.
+#
+# 2. Every value a host sends reaches a parameter through one function: in a
+#    block, from the edit controller, and for the host's bypass. It passed
+#    the value on as it came, so a switch kept 0.44 (neither off nor on, and
+#    read back so by the host after a restore) and NaN went into the
+#    parameter. In the copy a switch takes 0 below 0.5 and 1 from 0.5 up, and
+#    NaN stands for the parameter's default, whatever its kind.
 
 # Script mode, run by the build: cmake -DIN=wrapper.cpp -DOUT=copy.cpp -P <this file>
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -37,20 +48,53 @@ if(CMAKE_SCRIPT_MODE_FILE)
                     size -= sizeof (uint64);
                 }
 ]])
+    set(rawHostValue [[
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (param.getValue() == newValue)
+        return;
+]])
+    set(hostValueAsTaken [[
+// A value from the host as the plug-in's parameters take it: a switch is off
+// below 0.5 and on from 0.5 up, and NaN (which nothing on the way stops)
+// stands for the parameter's default.
+static float valueFromHost (const AudioProcessorParameter& param, float newValue)
+{
+    if (std::isnan (newValue))
+        return param.getDefaultValue();
+
+    if (param.isBoolean())
+        return newValue >= 0.5f ? 1.0f : 0.0f;
+
+    return newValue;
+}
+
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    newValue = valueFromHost (param, newValue);
+
+    if (param.getValue() == newValue)
+        return;
+]])
+
     file(READ "${IN}" source)
-    string(FIND "${source}" "${trusting}" found)
-    if(found EQUAL -1)
-        message(FATAL_ERROR "The state trailer code to guard was not found in ${IN}: "
-                            "this JUCE's VST3 wrapper differs, check whether it still needs the guard.")
-    endif()
+    foreach(block trusting rawHostValue)
+        string(FIND "${source}" "${${block}}" first)
+        string(FIND "${source}" "${${block}}" last REVERSE)
+        if(first EQUAL -1 OR NOT first EQUAL last)
+            message(FATAL_ERROR "The wrapper code to guard (${block}) was not found exactly once in ${IN}: "
+                                "this JUCE's VST3 wrapper differs, check whether it still needs the guard.")
+        endif()
+    endforeach()
     string(REPLACE "${trusting}" "${guarded}" source "${source}")
+    string(REPLACE "${rawHostValue}" "${hostValueAsTaken}" source "${source}")
     file(WRITE "${OUT}" "${source}")
     return()
 endif()
 
 # Builds <plugin>_VST3 from the guarded copy of the wrapper instead of JUCE's
 # own translation unit (which only includes the wrapper's source).
-function(zev4_guard_vst3_state_trailer plugin)
+function(zev4_guard_vst3_wrapper plugin)
     set(client juce_audio_plugin_client_VST3)
     get_target_property(client_sources ${client} INTERFACE_SOURCES)
     set(original_tu ${client_sources})
@@ -70,7 +114,7 @@ function(zev4_guard_vst3_state_trailer plugin)
     add_custom_command(OUTPUT ${guarded}
         COMMAND ${CMAKE_COMMAND} -DIN=${wrapper} -DOUT=${guarded} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
         DEPENDS ${wrapper} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
-        COMMENT "Guarding the state trailer reader of JUCE's VST3 wrapper")
+        COMMENT "Guarding JUCE's VST3 wrapper")
     target_sources(${plugin}_VST3 PRIVATE ${guarded})
     set_source_files_properties(${guarded} PROPERTIES INCLUDE_DIRECTORIES ${client_dir}/VST3)
 endfunction()
