@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -29,6 +31,16 @@ namespace zev4host
     {
         if (editor != nullptr)
         {
+            // JUCE's embedding of the plug-in's view answers a move or a
+            // resize with a message to itself that it does not take back when
+            // it is deleted: let the window's last events arrive, then every
+            // message they queued, while it still exists.
+            pumpMessages (50);
+            auto reached = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([reached] { *reached = true; });
+            for (int waited = 0; ! *reached && waited < 2000; waited += 10)
+                pumpMessages (10);
+
             editor->removeFromDesktop();
             editor.reset();
             pumpMessages (20);
