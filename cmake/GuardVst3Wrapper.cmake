@@ -16,8 +16,19 @@
 #    block, from the edit controller, and for the host's bypass. It passed
 #    the value on as it came, so a switch kept 0.44 (neither off nor on, and
 #    read back so by the host after a restore) and NaN went into the
-#    parameter. In the copy a switch takes 0 below 0.5 and 1 from 0.5 up, and
-#    NaN stands for the parameter's default, whatever its kind.
+#    parameter. In the copy a switch takes 0 below 0.5 and 1 from 0.5 up (a
+#    choice, which rounds to its nearest step itself, is rounded the same
+#    way before), and NaN stands for the parameter's default, whatever its
+#    kind.
+#
+# 3. The edit controller kept its own copy of what the host sent, and the
+#    host (which shows and saves what it last sent or was told) went on
+#    reading 0.44 for a switch that was off, and a value between two steps
+#    for a choice. In the copy the controller keeps what the parameter
+#    takes, and where that differs from what the host sent it tells the host
+#    as an edit of its own (begin, perform, end), so the host reads the step
+#    back at once. Hosts send the automation of a parameter with steps as its
+#    steps, so this speaks only to hosts that send values in between.
 
 # Script mode, run by the build: cmake -DIN=wrapper.cpp -DOUT=copy.cpp -P <this file>
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -55,16 +66,23 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
         return;
 ]])
     set(hostValueAsTaken [[
-// A value from the host as the plug-in's parameters take it: a switch is off
-// below 0.5 and on from 0.5 up, and NaN (which nothing on the way stops)
-// stands for the parameter's default.
-static float valueFromHost (const AudioProcessorParameter& param, float newValue)
+// A value from the host as the plug-in's parameters take it. A parameter with
+// steps (a switch, a choice) holds the step nearest to it, a half rounding up,
+// as the framework rounds a choice (so a switch is off below 0.5 and on from
+// 0.5 up); NaN, which nothing on the way stops, stands for the default.
+template <typename Value>
+static Value valueFromHost (const AudioProcessorParameter& param, Value newValue)
 {
     if (std::isnan (newValue))
-        return param.getDefaultValue();
+        return (Value) param.getDefaultValue();
 
-    if (param.isBoolean())
-        return newValue >= 0.5f ? 1.0f : 0.0f;
+    const auto steps = param.isDiscrete() ? param.getNumSteps() : 0;
+
+    if (steps > 1 && steps < 0x7fffffff)
+    {
+        const auto last = (Value) (steps - 1);
+        return std::floor (jlimit ((Value) 0, (Value) 1, newValue) * last + (Value) 0.5) / last;
+    }
 
     return newValue;
 }
@@ -76,9 +94,69 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
     if (param.getValue() == newValue)
         return;
 ]])
+    set(rawControllerValue [[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+
+            if (v != valueNormalized)
+            {
+                valueNormalized = v;
+
+                // Only update the AudioProcessor here if we're not playing,
+                // otherwise we get parallel streams of parameter value updates
+                // during playback
+                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);
+
+                changed();
+                return true;
+            }
+
+            return false;
+        }
+]])
+    set(controllerValueAsTaken [[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+
+            // The controller holds what the parameter takes, and tells the
+            // host when that is not what the host sent (beyond the float's
+            // precision), as an edit of its own: a host reads back a
+            // switch's position, not 0.44.
+            const auto sent = v;
+            v = valueFromHost (param, v);
+            const auto tellHost = std::isnan (sent) || std::abs (v - sent) > 1.0e-6;
+
+            const auto updated = v != valueNormalized;
+
+            if (updated)
+            {
+                valueNormalized = v;
+
+                // Only update the AudioProcessor here if we're not playing,
+                // otherwise we get parallel streams of parameter value updates
+                // during playback
+                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);
+
+                changed();
+            }
+
+            if (tellHost)
+            {
+                owner.beginEdit (info.id);
+                owner.performEdit (info.id, v);
+                owner.endEdit (info.id);
+            }
+
+            return updated;
+        }
+]])
 
     file(READ "${IN}" source)
-    foreach(block trusting rawHostValue)
+    foreach(block trusting rawHostValue rawControllerValue)
         string(FIND "${source}" "${${block}}" first)
         string(FIND "${source}" "${${block}}" last REVERSE)
         if(first EQUAL -1 OR NOT first EQUAL last)
@@ -88,6 +166,7 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
     endforeach()
     string(REPLACE "${trusting}" "${guarded}" source "${source}")
     string(REPLACE "${rawHostValue}" "${hostValueAsTaken}" source "${source}")
+    string(REPLACE "${rawControllerValue}" "${controllerValueAsTaken}" source "${source}")
     file(WRITE "${OUT}" "${source}")
     return()
 endif()

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -243,8 +245,9 @@ TEST (HostState, RestoringGivesEveryParameterTheStatesValueAsTheHostReadsItAndAs
 }
 
 // Whatever a host sends a switch, the plug-in holds one of its two positions,
-// and the host reads that position back as soon as it reads from the plug-in
-// (here, after a project it could not use: nothing else changes).
+// and the host reads that position back: at once (the plug-in tells it), after
+// the next block, and whenever it reads from the plug-in again (here, after a
+// project it could not use: nothing else changes).
 TEST (HostState, ASwitchHoldsOnlyItsTwoPositions)
 {
     const std::pair<float, float> sentAndHeld[] = { { 0.0333f, 0.0f }, { 0.44f, 0.0f }, { 0.4999f, 0.0f },
@@ -263,19 +266,121 @@ TEST (HostState, ASwitchHoldsOnlyItsTwoPositions)
     for (const auto& [sent, held] : sentAndHeld)
     {
         for (auto* s : all)
+        {
             s->setValueNotifyingHost (sent);
+            EXPECT_EQ (s->getValue(), held) << s->getName (64) << " sent " << sent;
+        }
+
         deliverChanges (*plugin);
+        for (auto* s : all)
+            EXPECT_EQ (s->getValue(), held) << s->getName (64) << " sent " << sent << ", after a block";
 
         plugin->setStateInformation (refused.getData(), (int) refused.getSize());
         zev4host::pumpMessages (hostSettleMs);
-
         for (auto* s : all)
-            EXPECT_EQ (s->getValue(), held) << s->getName (64) << " sent " << sent;
+            EXPECT_EQ (s->getValue(), held) << s->getName (64) << " sent " << sent << ", read from the plug-in again";
 
         // The state the plug-in writes holds that position too.
         auto state = pluginXmlFromHost (*plugin);
         ASSERT_NE (state, nullptr);
         for (const char* id : switches)
             EXPECT_EQ (storedValue (*state, id), held) << id << " sent " << sent;
+    }
+}
+
+// A value that a host sets on another thread while the transport plays (as a
+// validator's test thread does) reaches the plug-in in the next block, before
+// its edit controller hears of it: the block alone must leave a switch at one
+// of its positions and take NaN for the default, also on a choice (which
+// would round NaN to its first entry).
+TEST (HostState, AValueSentInABlockAloneIsTakenAsFromTheController)
+{
+    struct Playing : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            return info;
+        }
+    } playing;
+
+    juce::XmlElement foreign ("SomeOtherPlugin");
+    const auto refused = wrapForHost (binaryFromXml (foreign));
+
+    for (const auto& [sent, held] : { std::pair<float, float> { 0.44f, 0.0f }, { 0.56f, 1.0f } })
+    {
+        SCOPED_TRACE (sent);
+        auto plugin = loadTestBundle (48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        apply (*plugin, { { ParamIDs::vuxMid2Freq, "300" } });
+        plugin->setPlayHead (&playing);
+        deliverChanges (*plugin);
+
+        std::vector<juce::AudioProcessorParameter*> all { plugin->getBypassParameter() };
+        for (const char* id : switches)
+            all.push_back (zev4host::findParameter (*plugin, id));
+        auto* choice = zev4host::findParameter (*plugin, ParamIDs::vuxMid2Freq);
+
+        std::thread validator ([&, value = sent]
+        {
+            for (auto* s : all)
+                s->setValueNotifyingHost (value);
+            choice->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        });
+        validator.join();
+        deliverChanges (*plugin);
+
+        auto state = pluginXmlFromHost (*plugin);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (storedValue (*state, ParamIDs::vuxMid2Freq), 4.0f) << "not the choice's default";
+        for (const char* id : switches)
+            EXPECT_EQ (storedValue (*state, id), held) << id;
+
+        // Read from the plug-in, before and after the message loop runs again.
+        plugin->setStateInformation (refused.getData(), (int) refused.getSize());
+        for (auto* s : all)
+            EXPECT_EQ (s->getValue(), held) << s->getName (64);
+        zev4host::pumpMessages (hostSettleMs);
+        for (auto* s : all)
+            EXPECT_EQ (s->getValue(), held) << s->getName (64) << ", after the message loop";
+
+        plugin->setPlayHead (nullptr);
+    }
+}
+
+// What a validator does: it reads every parameter, saves the state, sets every
+// parameter at random, restores the state and reads every parameter again.
+// Its earlier tests have left the parameters at random values too.
+TEST (HostState, AValidatorsRoundTripReadsBackWhatItReadBeforeSaving)
+{
+    auto plugin = loadTestBundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto& parameters = plugin->getParameters();
+
+    juce::Random random (20261214);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE (round);
+        for (auto* p : parameters)
+            p->setValueNotifyingHost (random.nextFloat());
+        deliverChanges (*plugin);
+
+        std::vector<float> before;
+        for (auto* p : parameters)
+            before.push_back (p->getValue());
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+
+        for (auto* p : parameters)
+            p->setValueNotifyingHost (random.nextFloat());
+        deliverChanges (*plugin);
+
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+        zev4host::pumpMessages (hostSettleMs);
+
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), before[(size_t) i], 1.0e-6f) << parameters[i]->getName (64);
     }
 }
