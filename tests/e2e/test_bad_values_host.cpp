@@ -19,14 +19,6 @@ using namespace zev4test;
 
 namespace
 {
-    using Settings = std::vector<std::pair<const char*, const char*>>;
-
-    void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
-    {
-        for (const auto& [id, text] : settings)
-            ASSERT_TRUE (zev4host::setParameterFromText (plugin, id, text)) << id;
-    }
-
     // The same noise through both instances, block by block; false at the
     // first sample that is not finite or differs by a single bit.
     ::testing::AssertionResult compare (juce::AudioPluginInstance& a, juce::AudioPluginInstance& b, int blocks, int seed)

@@ -5,6 +5,7 @@
 #include "HostSession.h"
 #include "engine/Parameters.h"
 #include "engine/VarnokAudioProcessor.h"
+#include "support/HostedPlugin.h"
 #include "support/ToneMeter.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 
 namespace
 {
-    using Settings = std::vector<std::pair<const char*, const char*>>;
-
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate, int blockSize)
     {
         auto loaded = zev4host::loadBundle (juce::File (ZEV4_TEST_BUNDLE), rate, blockSize);
@@ -42,12 +41,6 @@ namespace
         zev4host::processInBlocks (plugin, buffer, 512);
         return zev4test::toneAmplitude (buffer.getReadPointer (0, 24000), 24000, hz, rate) / amplitude;
     }
-
-    void applyHosted (juce::AudioPluginInstance& plugin, const Settings& settings)
-    {
-        for (const auto& [id, text] : settings)
-            ASSERT_TRUE (zev4host::setParameterFromText (plugin, id, text)) << id;
-    }
 }
 
 // The drive is always in the path; at these levels it is linear, so the
@@ -59,15 +52,15 @@ TEST (HostedSound, SineGainsMatchTheDisplayedResponse)
     auto plugin = loadPlugin (rate, 512);
     ASSERT_NE (plugin, nullptr);
 
-    const Settings flat { { ParamIDs::xavLowBoost, "0" }, { ParamIDs::xavLowCut, "0" }, { ParamIDs::xavHighBoost, "0" }, { ParamIDs::xavHighCut, "0" } };
+    const zev4test::Settings flat { { ParamIDs::xavLowBoost, "0" }, { ParamIDs::xavLowCut, "0" }, { ParamIDs::xavHighBoost, "0" }, { ParamIDs::xavHighCut, "0" } };
     const double frequencies[] = { 40.0, 100.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 12000.0, 16000.0 };
 
     std::vector<double> flatGain;
-    applyHosted (*plugin, flat);
+    zev4test::apply (*plugin, flat);
     for (double hz : frequencies)
         flatGain.push_back (hostedGain (*plugin, hz, rate));
 
-    const Settings cases[] = {
+    const zev4test::Settings cases[] = {
         { { ParamIDs::xavLowFreq, "60 Hz" }, { ParamIDs::xavLowBoost, "10" }, { ParamIDs::xavLowCut, "0" },
           { ParamIDs::xavHighFreq, "8k" }, { ParamIDs::xavHighBoost, "6" }, { ParamIDs::xavHighBw, "0.5" }, { ParamIDs::xavHighCut, "0" } },
         { { ParamIDs::xavLowFreq, "100 Hz" }, { ParamIDs::xavLowBoost, "0" }, { ParamIDs::xavLowCut, "8" },
@@ -88,8 +81,8 @@ TEST (HostedSound, SineGainsMatchTheDisplayedResponse)
         }
         reference.prepareToPlay (rate, 512);
 
-        applyHosted (*plugin, flat);
-        applyHosted (*plugin, settings);
+        zev4test::apply (*plugin, flat);
+        zev4test::apply (*plugin, settings);
         for (size_t i = 0; i < std::size (frequencies); ++i)
         {
             const double hz = frequencies[i];

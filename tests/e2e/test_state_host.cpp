@@ -94,14 +94,6 @@ TEST (HostState, EightTimesHighQualityRestoresAndTheHostSeesTheNewLatency)
 // its two positions.
 namespace
 {
-    using Settings = std::vector<std::pair<const char*, const char*>>;
-
-    void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
-    {
-        for (const auto& [id, text] : settings)
-            ASSERT_TRUE (zev4host::setParameterFromText (plugin, id, text)) << id;
-    }
-
     // Host changes reach the plug-in's processor with the next block.
     void deliverChanges (juce::AudioPluginInstance& plugin)
     {
@@ -141,6 +133,21 @@ namespace
 
     // The plug-in's three switches; the host's bypass is the fourth.
     const char* const switches[] = { ParamIDs::xavEnabled, ParamIDs::vuxEnabled, ParamIDs::bypass };
+
+    std::vector<juce::AudioProcessorParameter*> allFourSwitches (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<juce::AudioProcessorParameter*> all { plugin.getBypassParameter() };
+        for (const char* id : switches)
+            all.push_back (zev4host::findParameter (plugin, id));
+        return all;
+    }
+
+    // A project the plug-in refuses: restoring it changes nothing, but the
+    // host then reads every parameter from the plug-in again.
+    juce::MemoryBlock refusedState()
+    {
+        return wrapForHost (binaryFromXml (juce::XmlElement ("SomeOtherPlugin")));
+    }
 }
 
 TEST (HostState, RestoringGivesEveryParameterTheStatesValueAsTheHostReadsItAndAsItSounds)
@@ -253,15 +260,12 @@ TEST (HostState, ASwitchHoldsOnlyItsTwoPositions)
     const std::pair<float, float> sentAndHeld[] = { { 0.0333f, 0.0f }, { 0.44f, 0.0f }, { 0.4999f, 0.0f },
                                                     { 0.5f, 1.0f }, { 0.56f, 1.0f }, { 0.97f, 1.0f } };
 
-    juce::XmlElement foreign ("SomeOtherPlugin");
-    const auto refused = wrapForHost (binaryFromXml (foreign));
+    const auto refused = refusedState();
 
     auto plugin = loadTestBundle (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
 
-    std::vector<juce::AudioProcessorParameter*> all { plugin->getBypassParameter() };
-    for (const char* id : switches)
-        all.push_back (zev4host::findParameter (*plugin, id));
+    const auto all = allFourSwitches (*plugin);
 
     for (const auto& [sent, held] : sentAndHeld)
     {
@@ -305,8 +309,7 @@ TEST (HostState, AValueSentInABlockAloneIsTakenAsFromTheController)
         }
     } playing;
 
-    juce::XmlElement foreign ("SomeOtherPlugin");
-    const auto refused = wrapForHost (binaryFromXml (foreign));
+    const auto refused = refusedState();
 
     for (const auto& [sent, held] : { std::pair<float, float> { 0.44f, 0.0f }, { 0.56f, 1.0f } })
     {
@@ -317,9 +320,7 @@ TEST (HostState, AValueSentInABlockAloneIsTakenAsFromTheController)
         plugin->setPlayHead (&playing);
         deliverChanges (*plugin);
 
-        std::vector<juce::AudioProcessorParameter*> all { plugin->getBypassParameter() };
-        for (const char* id : switches)
-            all.push_back (zev4host::findParameter (*plugin, id));
+        const auto all = allFourSwitches (*plugin);
         auto* choice = zev4host::findParameter (*plugin, ParamIDs::vuxMid2Freq);
 
         std::thread validator ([&, value = sent]

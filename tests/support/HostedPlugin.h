@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The freshly built bundle, loaded through the project's VST3 host.
 namespace zev4test
@@ -24,6 +26,16 @@ namespace zev4test
         EXPECT_NE (loaded.instance, nullptr) << loaded.error;
         zev4host::pumpMessages (hostSettleMs);
         return std::move (loaded.instance);
+    }
+
+    // Parameter settings as a user types them into a host: plain values or
+    // a choice's label, by identifier.
+    using Settings = std::vector<std::pair<const char*, const char*>>;
+
+    inline void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
+    {
+        for (const auto& [id, text] : settings)
+            ASSERT_TRUE (zev4host::setParameterFromText (plugin, id, text)) << id;
     }
 
     // Restores the plug-in's own state bytes through the host, as a host
