@@ -21,14 +21,14 @@
 #    way before), and NaN stands for the parameter's default, whatever its
 #    kind.
 #
-# 3. The edit controller kept its own copy of what the host sent, and the
-#    host (which shows and saves what it last sent or was told) went on
-#    reading 0.44 for a switch that was off, and a value between two steps
-#    for a choice. In the copy the controller keeps what the parameter
-#    takes, and where that differs from what the host sent it tells the host
-#    as an edit of its own (begin, perform, end), so the host reads the step
-#    back at once. Hosts send the automation of a parameter with steps as its
-#    steps, so this speaks only to hosts that send values in between.
+# 3. The edit controller kept its own copy of what the host sent, so a host
+#    that asked it (after a restore, say) read 0.44 back for a switch that
+#    was off, and a value between two steps for a choice. In the copy the
+#    controller keeps what the parameter takes: the step, and the default for
+#    NaN. It tells the host nothing of it: the value came from the host, and
+#    the interface forbids passing it back through the component handler (to
+#    a host, an edit means a user touched a control). A host that asks
+#    afterwards reads the step.
 
 # Script mode, run by the build: cmake -DIN=wrapper.cpp -DOUT=copy.cpp -P <this file>
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -119,19 +119,11 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
     set(controllerValueAsTaken [[
         bool setNormalized (Vst::ParamValue v) override
         {
-            v = jlimit (0.0, 1.0, v);
+            // The controller holds what the parameter takes. Never reported
+            // back to the host as an edit: the host sent it.
+            v = valueFromHost (param, jlimit (0.0, 1.0, v));
 
-            // The controller holds what the parameter takes, and tells the
-            // host when that is not what the host sent (beyond the float's
-            // precision), as an edit of its own: a host reads back a
-            // switch's position, not 0.44.
-            const auto sent = v;
-            v = valueFromHost (param, v);
-            const auto tellHost = std::isnan (sent) || std::abs (v - sent) > 1.0e-6;
-
-            const auto updated = v != valueNormalized;
-
-            if (updated)
+            if (v != valueNormalized)
             {
                 valueNormalized = v;
 
@@ -142,16 +134,10 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
                     setValueAndNotifyIfChanged (param, (float) v);
 
                 changed();
+                return true;
             }
 
-            if (tellHost)
-            {
-                owner.beginEdit (info.id);
-                owner.performEdit (info.id, v);
-                owner.endEdit (info.id);
-            }
-
-            return updated;
+            return false;
         }
 ]])
 

@@ -3,13 +3,9 @@
 #include "HostSession.h"
 #include "engine/Parameters.h"
 
+#include "support/BareVst3Host.h"
+
 #include <gtest/gtest.h>
-
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
-
-#include <dlfcn.h>
 
 #include <cmath>
 
@@ -263,96 +259,48 @@ TEST (HostIdentity, ZeroSampleBlockLeavesTheNextBlocksAsTheyWouldBe)
 TEST (HostIdentity, Vst3FactoryAndProgramList)
 {
     using namespace Steinberg;
-    const auto so = bundle().getChildFile ("Contents/x86_64-linux/Brimlex ZEV-4.so");
-    ASSERT_TRUE (so.existsAsFile());
+    zev4test::BareVst3Plugin plugin (bundle());
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
 
-    void* lib = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (lib, nullptr) << dlerror();
-    auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (lib, "ModuleEntry"));
-    auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (lib, "ModuleExit"));
-    auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (lib, "GetPluginFactory"));
-    ASSERT_NE (moduleEntry, nullptr);
-    ASSERT_NE (getFactory, nullptr);
-    ASSERT_TRUE (moduleEntry (lib));
+    PFactoryInfo info;
+    ASSERT_EQ (plugin.factory->getFactoryInfo (&info), kResultOk);
+    EXPECT_STREQ (info.vendor, "Brimlex");
 
+    IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (plugin.factory->queryInterface (IPluginFactory2::iid, (void**) &factory2), kResultOk);
+
+    bool sawComponent = false, sawController = false;
+    for (int32 i = 0; i < factory2->countClasses(); ++i)
     {
-        IPluginFactory* factory = getFactory();
-        ASSERT_NE (factory, nullptr);
-
-        PFactoryInfo info;
-        ASSERT_EQ (factory->getFactoryInfo (&info), kResultOk);
-        EXPECT_STREQ (info.vendor, "Brimlex");
-
-        IPluginFactory2* factory2 = nullptr;
-        ASSERT_EQ (factory->queryInterface (IPluginFactory2::iid, (void**) &factory2), kResultOk);
-
-        bool sawComponent = false, sawController = false;
-        TUID componentId {}, controllerId {};
-        for (int32 i = 0; i < factory2->countClasses(); ++i)
+        PClassInfo2 ci;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &ci), kResultOk);
+        if (std::string (ci.category) == kVstAudioEffectClass)
         {
-            PClassInfo2 ci;
-            ASSERT_EQ (factory2->getClassInfo2 (i, &ci), kResultOk);
-            if (std::string (ci.category) == kVstAudioEffectClass)
-            {
-                sawComponent = true;
-                std::memcpy (componentId, ci.cid, sizeof (TUID));
-                EXPECT_STREQ (ci.name, "Brimlex ZEV-4");
-                EXPECT_STREQ (ci.subCategories, "Fx");
-                EXPECT_STREQ (ci.vendor, "Brimlex");
-                EXPECT_STREQ (ci.version, "1.0.0");
-                EXPECT_STREQ (ci.sdkVersion, "VST 3.7.2");
-            }
-            else if (std::string (ci.category) == kVstComponentControllerClass)
-            {
-                sawController = true;
-                std::memcpy (controllerId, ci.cid, sizeof (TUID));
-            }
+            sawComponent = true;
+            EXPECT_STREQ (ci.name, "Brimlex ZEV-4");
+            EXPECT_STREQ (ci.subCategories, "Fx");
+            EXPECT_STREQ (ci.vendor, "Brimlex");
+            EXPECT_STREQ (ci.version, "1.0.0");
+            EXPECT_STREQ (ci.sdkVersion, "VST 3.7.2");
         }
-        EXPECT_TRUE (sawComponent);
-        ASSERT_TRUE (sawController);
-
-        // Component and controller meet through their connection points,
-        // as in every host; the controller learns its programs from there.
-        Vst::IComponent* component = nullptr;
-        ASSERT_EQ (factory->createInstance (componentId, Vst::IComponent::iid, (void**) &component), kResultOk);
-        ASSERT_EQ (component->initialize (nullptr), kResultOk);
-
-        Vst::IEditController* controller = nullptr;
-        ASSERT_EQ (factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller), kResultOk);
-        ASSERT_NE (controller, nullptr);
-        ASSERT_EQ (controller->initialize (nullptr), kResultOk);
-
-        Vst::IConnectionPoint* componentPoint = nullptr;
-        Vst::IConnectionPoint* controllerPoint = nullptr;
-        ASSERT_EQ (component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint), kResultOk);
-        ASSERT_EQ (controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint), kResultOk);
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-
-        Vst::IUnitInfo* units = nullptr;
-        ASSERT_EQ (controller->queryInterface (Vst::IUnitInfo::iid, (void**) &units), kResultOk);
-        ASSERT_EQ (units->getProgramListCount(), 1);
-        Vst::ProgramListInfo list;
-        ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
-        EXPECT_EQ (list.programCount, 1);
-        Vst::String128 name {};
-        ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
-        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)), "Default");
-
-        units->release();
-        componentPoint->disconnect (controllerPoint);
-        controllerPoint->disconnect (componentPoint);
-        componentPoint->release();
-        controllerPoint->release();
-        controller->terminate();
-        controller->release();
-        component->terminate();
-        component->release();
-        factory2->release();
-        factory->release();
+        else if (std::string (ci.category) == kVstComponentControllerClass)
+        {
+            sawController = true;
+        }
     }
+    factory2->release();
+    EXPECT_TRUE (sawComponent);
+    EXPECT_TRUE (sawController);
 
-    if (moduleExit != nullptr)
-        moduleExit();
-    dlclose (lib);
+    // The controller learns its programs from the component it is joined to.
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (plugin.controller->queryInterface (Vst::IUnitInfo::iid, (void**) &units), kResultOk);
+    EXPECT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list {};
+    EXPECT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+    Vst::String128 name {};
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)), "Default");
+    units->release();
 }
