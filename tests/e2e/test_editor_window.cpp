@@ -3,6 +3,7 @@
 // again and again while audio runs.
 #include "EditorWindow.h"
 #include "HostSession.h"
+#include "XConnection.h"
 #include "editor/VarnokEQEditor.h"
 #include "engine/Parameters.h"
 #include "engine/VarnokAudioProcessor.h"
@@ -272,13 +273,25 @@ TEST (EditorWindowThroughHost, ScreenshotOfAWindowThatDoesNotFitOnTheScreenFails
 TEST (EditorWindowThroughHost, ScreenGrabRefusesAnAreaReachingPastTheScreen)
 {
     const auto screen = zev4host::screenArea();
-    ASSERT_FALSE (screen.isEmpty());
+    ASSERT_TRUE (screen.has_value()) << zev4host::XConnection::failureMessage();
+    ASSERT_FALSE (screen->isEmpty());
 
-    const auto width = [] (const juce::Image& image) { return image.isValid() ? image.getWidth() : 0; };
-    EXPECT_EQ (width (zev4host::grabScreenArea ({ screen.getRight() - 10, screen.getBottom() - 10, 10, 10 })), 10);
-    EXPECT_EQ (width (zev4host::grabScreenArea ({ screen.getRight() - 10, 0, 11, 10 })), 0);
-    EXPECT_EQ (width (zev4host::grabScreenArea ({ 0, screen.getBottom() - 10, 10, 11 })), 0);
-    EXPECT_EQ (width (zev4host::grabScreenArea ({ -1, 0, 10, 10 })), 0);
+    // The width of what a grab gave; -1 when it could not connect.
+    const auto width = [] (juce::Rectangle<int> area)
+    {
+        const auto image = zev4host::grabScreenArea (area);
+        if (! image)
+        {
+            ADD_FAILURE() << zev4host::XConnection::failureMessage();
+            return -1;
+        }
+        return image->isValid() ? image->getWidth() : 0;
+    };
+
+    EXPECT_EQ (width ({ screen->getRight() - 10, screen->getBottom() - 10, 10, 10 }), 10);
+    EXPECT_EQ (width ({ screen->getRight() - 10, 0, 11, 10 }), 0);
+    EXPECT_EQ (width ({ 0, screen->getBottom() - 10, 10, 11 }), 0);
+    EXPECT_EQ (width ({ -1, 0, 10, 10 }), 0);
 }
 
 TEST (EditorWindowThroughHost, HostResizesStayWithinTheLimitsAtTheFixedRatio)
@@ -344,12 +357,14 @@ namespace
 
     int windowsOfThisProcess()
     {
-        Display* display = XOpenDisplay (nullptr);
+        const zev4host::XConnection connection;
+        Display* display = connection.get();
         if (display == nullptr)
+        {
+            ADD_FAILURE() << "cannot count the windows: " << zev4host::XConnection::failureMessage();
             return -1;
-        const int n = countOwnWindows (display, DefaultRootWindow (display), XInternAtom (display, "_NET_WM_PID", False));
-        XCloseDisplay (display);
-        return n;
+        }
+        return countOwnWindows (display, DefaultRootWindow (display), XInternAtom (display, "_NET_WM_PID", False));
     }
 
     size_t heapInUse()

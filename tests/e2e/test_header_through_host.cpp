@@ -4,6 +4,7 @@
 // parameters and latency) and from the screen.
 #include "EditorWindow.h"
 #include "HostSession.h"
+#include "XConnection.h"
 #include "editor/VarnokEQEditor.h"
 #include "engine/Parameters.h"
 #include "engine/VarnokAudioProcessor.h"
@@ -64,7 +65,7 @@ namespace
         {
             if (! pointer.isAvailable())
             {
-                ADD_FAILURE() << "needs an X display with the XTEST extension";
+                ADD_FAILURE() << pointer.whyUnavailable();
                 return false;
             }
 
@@ -86,8 +87,17 @@ namespace
             screen = window->getScreenBounds();
             local = std::make_unique<VarnokEQEditor> (localProcessor);
             local->setSize (screen.getWidth(), screen.getHeight());
-            window->grab (300); // lets it paint once
+            grabWindow(); // lets it paint once
             return true;
+        }
+
+        // The window as the screen shows it, after letting it paint.
+        juce::Image grabWindow()
+        {
+            const auto image = window->grab (300);
+            if (! image)
+                ADD_FAILURE() << "cannot grab the window: " << zev4host::XConnection::failureMessage();
+            return image.value_or (juce::Image());
         }
 
         void TearDown() override
@@ -148,7 +158,7 @@ TEST_F (HeaderThroughHost, TwoClicksOnNextShowTheThirdPresetAndSetItsParametersI
         EXPECT_NEAR (hostedValue (*plugin, id), value, 1.0e-4f) << id;
 
     // The box on the screen shows the name exactly as the editor draws it.
-    const auto shown = window->grab (300);
+    const auto shown = grabWindow();
     ASSERT_TRUE (shown.isValid());
 
     local->currentPresetName = "Vocal Warm";
@@ -210,6 +220,6 @@ TEST_F (HeaderThroughHost, ChoosingX4InTheOsMenuChangesTheLatencyTheHostSees)
         << "the host sees a latency of " << plugin->getLatencySamples();
 
     // And the OS box says so.
-    const auto shown = window->grab (300);
+    const auto shown = grabWindow();
     EXPECT_LE (worstDifference (shown, localPaint(), local->oversamplingArea.getSmallestIntegerContainer().reduced (4)), 8);
 }

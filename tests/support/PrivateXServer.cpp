@@ -1,5 +1,7 @@
 #include "support/PrivateXServer.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,32 +11,6 @@ namespace zev4test
     namespace
     {
         constexpr const char* childMarker = "ZEV4_TEST_ON_PRIVATE_DISPLAY";
-
-        struct ScopedEnvironment
-        {
-            ScopedEnvironment (const char* n, const juce::String& value) : name (n)
-            {
-                if (const char* old = std::getenv (name))
-                {
-                    hadOld = true;
-                    oldValue = old;
-                }
-
-                ::setenv (name, value.toRawUTF8(), 1);
-            }
-
-            ~ScopedEnvironment()
-            {
-                if (hadOld)
-                    ::setenv (name, oldValue.toRawUTF8(), 1);
-                else
-                    ::unsetenv (name);
-            }
-
-            const char* name;
-            bool hadOld = false;
-            juce::String oldValue;
-        };
     }
 
     PrivateXServer::PrivateXServer (const juce::String& screen)

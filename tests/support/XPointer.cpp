@@ -1,8 +1,12 @@
 #include "support/XPointer.h"
 
+#include "XConnection.h"
+
 #include <X11/Xlib.h>
 
 #include <dlfcn.h>
+
+#include <memory>
 
 namespace zev4test
 {
@@ -11,27 +15,32 @@ namespace zev4test
         using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
         using FakeButton = int (*) (Display*, unsigned int, Bool, unsigned long);
 
-        Display* display = XOpenDisplay (nullptr);
-        void* library = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        FakeMotion fakeMotion = library != nullptr ? (FakeMotion) dlsym (library, "XTestFakeMotionEvent") : nullptr;
-        FakeButton fakeButton = library != nullptr ? (FakeButton) dlsym (library, "XTestFakeButtonEvent") : nullptr;
-
-        ~Impl()
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
-
-            if (library != nullptr)
-                dlclose (library);
-        }
+        // Before the connection, so that it is unloaded after the display
+        // that holds XTEST's hooks is closed.
+        std::unique_ptr<void, int (*) (void*)> library { dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL), dlclose };
+        const zev4host::XConnection connection;
+        Display* const display = connection.get();
+        FakeMotion fakeMotion = library != nullptr ? (FakeMotion) dlsym (library.get(), "XTestFakeMotionEvent") : nullptr;
+        FakeButton fakeButton = library != nullptr ? (FakeButton) dlsym (library.get(), "XTestFakeButtonEvent") : nullptr;
     };
 
     XPointer::XPointer() : impl (new Impl()) {}
     XPointer::~XPointer() { delete impl; }
 
-    bool XPointer::isAvailable() const noexcept
+    bool XPointer::isAvailable() const
     {
-        return impl->display != nullptr && impl->fakeMotion != nullptr && impl->fakeButton != nullptr;
+        return whyUnavailable().isEmpty();
+    }
+
+    juce::String XPointer::whyUnavailable() const
+    {
+        if (impl->display == nullptr)
+            return zev4host::XConnection::failureMessage();
+
+        if (impl->fakeMotion == nullptr || impl->fakeButton == nullptr)
+            return "could not load XTEST's library, libXtst.so.6";
+
+        return {};
     }
 
     void XPointer::click (juce::Point<int> screenPosition, unsigned int button)

@@ -16,8 +16,10 @@ namespace zev4test
         XPointer();
         ~XPointer();
 
-        // False when there is no display or no XTEST.
-        bool isAvailable() const noexcept;
+        // False when no connection to the display could be made or XTEST's
+        // library is missing; whyUnavailable() then says which.
+        bool isAvailable() const;
+        juce::String whyUnavailable() const;
 
         // Moves the pointer there and presses and releases a button.
         void click (juce::Point<int> screenPosition, unsigned int button = 1);

@@ -1,6 +1,7 @@
 #include "EditorWindow.h"
 
 #include "HostSession.h"
+#include "XConnection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,40 +62,44 @@ namespace zev4host
         return editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
     }
 
-    juce::Image EditorWindow::grab (int settleMilliseconds) const
+    std::optional<juce::Image> EditorWindow::grab (int settleMilliseconds) const
     {
         if (editor == nullptr)
-            return {};
+            return juce::Image();
 
         pumpMessages (settleMilliseconds);
         return grabScreenArea (getScreenBounds());
     }
 
-    juce::Rectangle<int> screenArea()
+    namespace
     {
-        Display* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return {};
-
-        const int screen = DefaultScreen (display);
-        const juce::Rectangle<int> area (DisplayWidth (display, screen), DisplayHeight (display, screen));
-        XCloseDisplay (display);
-        return area;
+        juce::Rectangle<int> wholeScreen (Display* display)
+        {
+            const int screen = DefaultScreen (display);
+            return { DisplayWidth (display, screen), DisplayHeight (display, screen) };
+        }
     }
 
-    juce::Image grabScreenArea (juce::Rectangle<int> area)
+    std::optional<juce::Rectangle<int>> screenArea()
     {
-        // A connection of our own: JUCE's is not ours to share.
-        Display* display = XOpenDisplay (nullptr);
+        const XConnection connection;
+        if (connection.get() == nullptr)
+            return std::nullopt;
+
+        return wholeScreen (connection.get());
+    }
+
+    std::optional<juce::Image> grabScreenArea (juce::Rectangle<int> area)
+    {
+        const XConnection connection;
+        Display* display = connection.get();
         if (display == nullptr)
-            return {};
+            return std::nullopt;
 
         const int screen = DefaultScreen (display);
-        const juce::Rectangle<int> wholeScreen (DisplayWidth (display, screen), DisplayHeight (display, screen));
-
         juce::Image result;
 
-        if (! area.isEmpty() && wholeScreen.contains (area))
+        if (! area.isEmpty() && wholeScreen (display).contains (area))
         {
             XSync (display, False);
 
@@ -129,7 +134,6 @@ namespace zev4host
             }
         }
 
-        XCloseDisplay (display);
         return result;
     }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace zev4host
 {
@@ -31,8 +32,9 @@ namespace zev4host
         juce::Rectangle<int> getScreenBounds() const;
 
         // Lets the plug-in paint for a while, then grabs the window's pixels
-        // from the X server.
-        juce::Image grab (int settleMilliseconds = 500) const;
+        // from the X server, as grabScreenArea does. A null image when the
+        // plug-in has no editor.
+        std::optional<juce::Image> grab (int settleMilliseconds = 500) const;
 
     private:
         std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -40,13 +42,15 @@ namespace zev4host
         JUCE_DECLARE_NON_COPYABLE (EditorWindow)
     };
 
-    // The whole screen of $DISPLAY (empty when there is no display).
-    juce::Rectangle<int> screenArea();
+    // The whole screen of $DISPLAY. Nothing when no connection to it could be
+    // made (XConnection::failureMessage() says so).
+    std::optional<juce::Rectangle<int>> screenArea();
 
-    // Reads an area of the screen of $DISPLAY as an RGB image. Null when
-    // there is no display or the area is not wholly on the screen: a picture
-    // of part of the area would pass for the whole of it.
-    juce::Image grabScreenArea (juce::Rectangle<int> area);
+    // Reads an area of the screen of $DISPLAY as an RGB image. Nothing when
+    // no connection to it could be made; a null image when the area is not
+    // wholly on the screen: a picture of part of the area would pass for the
+    // whole of it.
+    std::optional<juce::Image> grabScreenArea (juce::Rectangle<int> area);
 
     bool writePng (const juce::Image& image, const juce::File& file);
 }

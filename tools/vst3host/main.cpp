@@ -2,6 +2,7 @@
 // audio through it.
 #include "EditorWindow.h"
 #include "HostSession.h"
+#include "XConnection.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -216,21 +217,34 @@ namespace
                 // past its edge would be written cropped.
                 const auto bounds = window.getScreenBounds();
                 const auto screen = zev4host::screenArea();
+                const auto noConnection = []
+                {
+                    std::cerr << "cannot grab the window: " << zev4host::XConnection::failureMessage() << "\n";
+                    return 1;
+                };
 
-                if (! screen.isEmpty() && ! screen.contains (bounds))
+                if (! screen)
+                    return noConnection();
+
+                if (! screen->contains (bounds))
                 {
                     std::cerr << "cannot grab the window: at " << bounds.getWidth() << " x " << bounds.getHeight()
                               << " (from " << bounds.getX() << ", " << bounds.getY() << ") it does not fit on the "
-                              << screen.getWidth() << " x " << screen.getHeight() << " screen of DISPLAY "
+                              << screen->getWidth() << " x " << screen->getHeight() << " screen of DISPLAY "
                               << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})
                               << "; use a larger screen (for example xvfb-run -s \"-screen 0 1920x1080x24\")\n";
                     return 1;
                 }
 
-                if (! zev4host::writePng (window.grab(), screenshot))
+                const auto shot = window.grab();
+
+                if (! shot)
+                    return noConnection();
+
+                if (! zev4host::writePng (*shot, screenshot))
                 {
                     std::cerr << "cannot grab the window into " << screenshot.getFullPathName()
-                              << " (is DISPLAY set, and the window on the screen?)\n";
+                              << " (is it on the screen, and the folder writable?)\n";
                     return 1;
                 }
             }
