@@ -22,7 +22,8 @@ build_engine_tests() {
     cmake --build "$dir" --parallel "$(nproc)" --target engine_tests
 }
 
-run() { HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
+# -noreset: see scripts/test.sh.
+run() { HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"; }
 
 if [ "$which" = all ] || [ "$which" = address ]; then
     build_engine_tests build-asan address,undefined

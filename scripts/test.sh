@@ -26,5 +26,8 @@ test_home="$(mktemp -d)"
 trap 'rm -rf "$test_home"' EXIT
 export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
 
+# Xvfb resets itself whenever its last client leaves, and turns away whoever
+# connects meanwhile: with -noreset a test starting as another ends always
+# finds the server up (JUCE opens its own connection once, and gives up).
 cd "$dir"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$(nproc)" --timeout 900

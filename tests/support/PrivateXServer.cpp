@@ -15,7 +15,9 @@ namespace zev4test
 
     PrivateXServer::PrivateXServer (const juce::String& screen)
     {
-        if (! server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp",
+        // -noreset: a server that resets when its last client leaves turns
+        // away whoever connects meanwhile.
+        if (! server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset",
                                                 "-screen", "0", screen },
                             juce::ChildProcess::wantStdOut))
             return;
