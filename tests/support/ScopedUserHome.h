@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/ScopedEnvironment.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace zev4test
 {
@@ -16,57 +17,28 @@ namespace zev4test
     class ScopedUserHome
     {
     public:
-        ScopedUserHome()
-        {
-            // X clients find their credentials in ~/.Xauthority unless told
-            // otherwise; windows opened meanwhile must still reach the display.
-            if (std::getenv ("XAUTHORITY") == nullptr)
-            {
-                const auto cookies = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Xauthority");
-                ::setenv ("XAUTHORITY", cookies.getFullPathName().toRawUTF8(), 1);
-                setXAuthority = true;
-            }
-
-            home.createDirectory();
-            configHome.createDirectory();
-            set ("HOME", home.getFullPathName(), oldHome);
-            set ("XDG_CONFIG_HOME", configHome.getFullPathName(), oldConfigHome);
-        }
-
-        ~ScopedUserHome()
-        {
-            restore ("HOME", oldHome);
-            restore ("XDG_CONFIG_HOME", oldConfigHome);
-
-            if (setXAuthority)
-                ::unsetenv ("XAUTHORITY");
-
-            home.deleteRecursively();
-        }
+        ScopedUserHome() = default;
+        ~ScopedUserHome() { home.deleteRecursively(); }
 
         // Where the application-data folder now is.
         const juce::File& folder() const noexcept { return configHome; }
 
     private:
-        static void set (const char* name, const juce::String& value, std::unique_ptr<juce::String>& old)
+        // X clients find their credentials in ~/.Xauthority unless told
+        // otherwise; windows opened meanwhile must still reach the display.
+        static juce::String xAuthority()
         {
-            if (const char* current = std::getenv (name))
-                old = std::make_unique<juce::String> (current);
-
-            ::setenv (name, value.toRawUTF8(), 1);
+            if (const char* set = std::getenv ("XAUTHORITY"))
+                return set;
+            return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Xauthority").getFullPathName();
         }
 
-        static void restore (const char* name, const std::unique_ptr<juce::String>& old)
-        {
-            if (old != nullptr)
-                ::setenv (name, old->toRawUTF8(), 1);
-            else
-                ::unsetenv (name);
-        }
-
+        // In this order: the credentials are found before the home moves.
+        ScopedEnvironment credentials { "XAUTHORITY", xAuthority() };
         juce::File home = juce::File::createTempFile ("zev4-home");
         juce::File configHome = home.getChildFile (".config");
-        std::unique_ptr<juce::String> oldHome, oldConfigHome;
-        bool setXAuthority = false;
+        bool created = configHome.createDirectory().wasOk();
+        ScopedEnvironment homeVariable { "HOME", home.getFullPathName() };
+        ScopedEnvironment configHomeVariable { "XDG_CONFIG_HOME", configHome.getFullPathName() };
     };
 }
