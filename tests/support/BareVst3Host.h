@@ -58,9 +58,15 @@ namespace zev4test
                 if (factory->getClassInfo (i, &info) != kResultOk)
                     continue;
                 if (std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                    sawComponent = (std::memcpy (componentClass, info.cid, sizeof (TUID)), true);
+                {
+                    std::memcpy (componentClass, info.cid, sizeof (TUID));
+                    sawComponent = true;
+                }
                 else if (std::strcmp (info.category, kVstComponentControllerClass) == 0)
-                    sawController = (std::memcpy (controllerClass, info.cid, sizeof (TUID)), true);
+                {
+                    std::memcpy (controllerClass, info.cid, sizeof (TUID));
+                    sawController = true;
+                }
             }
 
             if (! sawComponent || ! sawController)

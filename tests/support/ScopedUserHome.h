@@ -17,7 +17,7 @@ namespace zev4test
     class ScopedUserHome
     {
     public:
-        ScopedUserHome() = default;
+        ScopedUserHome() { configHome.createDirectory(); }
         ~ScopedUserHome() { home.deleteRecursively(); }
 
         // Where the application-data folder now is.
@@ -37,7 +37,6 @@ namespace zev4test
         ScopedEnvironment credentials { "XAUTHORITY", xAuthority() };
         juce::File home = juce::File::createTempFile ("zev4-home");
         juce::File configHome = home.getChildFile (".config");
-        bool created = configHome.createDirectory().wasOk();
         ScopedEnvironment homeVariable { "HOME", home.getFullPathName() };
         ScopedEnvironment configHomeVariable { "XDG_CONFIG_HOME", configHome.getFullPathName() };
     };
